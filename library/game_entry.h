@@ -35,7 +35,7 @@ struct CatalogueRecord {
 // under the state's lock. Entries are never removed or moved, so a pointer to one
 // stays valid for the life of the program.
 class GameEntry {
-public:
+ public:
   GameEntry(CatalogueRecord record, std::mutex& textLock)
       : Id(record.Id),
         Name(std::move(record.Name)),
