@@ -1,6 +1,5 @@
 #include "library/page_calls.h"
 
-#include <variant>
 
 namespace orvanta::page {
 
@@ -11,14 +10,18 @@ void Call(Dialog& dialog, const char* name, std::vector<ScriptValue> arguments =
 }
 
 // Message keys and titles are ASCII; they travel as system text.
-SystemText Key(const char* key) {
-  return SystemText{key};
+ScriptValue Key(const char* key) {
+  return ScriptValue::SystemText(key);
+}
+
+ScriptValue Language(const Dialog& dialog) {
+  return ScriptValue::Integer(dialog.LanguageId.load());
 }
 
 }  // namespace
 
 void SetProgress(Dialog& dialog, std::int32_t value) {
-  Call(dialog, "SetProgress", {value});
+  Call(dialog, "SetProgress", {ScriptValue::Integer(value)});
 }
 
 void Exit(Dialog& dialog) {
@@ -26,11 +29,11 @@ void Exit(Dialog& dialog) {
 }
 
 void ExitWithMsg(Dialog& dialog, const char* key) {
-  Call(dialog, "ExitWithMsg", {Key(key), Key("remind"), dialog.LanguageId.load()});
+  Call(dialog, "ExitWithMsg", {Key(key), Key("remind"), Language(dialog)});
 }
 
 void SetLoginInfo(Dialog& dialog, bool remember, const std::string& userName, const std::string& password) {
-  Call(dialog, "SetLoginInfo", {remember, Utf8Text{userName}, Utf8Text{password}});
+  Call(dialog, "SetLoginInfo", {ScriptValue::Boolean(remember), ScriptValue::Utf8(userName), ScriptValue::Utf8(password)});
 }
 
 void SetLoginingMsg(Dialog& dialog, const char* key) {
@@ -46,7 +49,7 @@ void ClearUserGameList(Dialog& dialog) {
 }
 
 void AddUserGameToList(Dialog& dialog, std::int32_t id, const std::string& name) {
-  Call(dialog, "AddUserGameToList", {id, Utf8Text{name}});
+  Call(dialog, "AddUserGameToList", {ScriptValue::Integer(id), ScriptValue::Utf8(name)});
 }
 
 void RefreshGameStatus(Dialog& dialog) {
@@ -54,22 +57,19 @@ void RefreshGameStatus(Dialog& dialog) {
 }
 
 std::optional<std::string> GetLanguageByKey(Dialog& dialog, const char* key) {
-  const std::optional<ScriptValue> result = dialog.Page().CallPage("GetLanguageByKey", {Key(key)});
-  if (!result) {
+  const CallResult result = dialog.Page().CallPage("GetLanguageByKey", {Key(key)});
+  if (result.Failed() || result.value.Kind() != ScriptValueKind::Utf8Text) {
     return std::nullopt;
   }
-  if (const auto* text = std::get_if<Utf8Text>(&*result)) {
-    return text->text;
-  }
-  return std::nullopt;
+  return result.value.RawText();
 }
 
 void Msg(Dialog& dialog, const char* key) {
-  Call(dialog, "Msg", {Key(key), Key("remind"), dialog.LanguageId.load()});
+  Call(dialog, "Msg", {Key(key), Key("remind"), Language(dialog)});
 }
 
 void Msg2(Dialog& dialog, const std::string& text) {
-  Call(dialog, "Msg2", {Utf8Text{text}, Key("remind"), dialog.LanguageId.load()});
+  Call(dialog, "Msg2", {ScriptValue::Utf8(text), Key("remind"), Language(dialog)});
 }
 
 void CloseTrayIcon(Dialog& dialog) {
@@ -77,7 +77,7 @@ void CloseTrayIcon(Dialog& dialog) {
 }
 
 void ReOpenShop(Dialog& dialog, const std::string& address) {
-  Call(dialog, "ReOpenShop", {Utf8Text{address}});
+  Call(dialog, "ReOpenShop", {ScriptValue::Utf8(address)});
 }
 
 }  // namespace orvanta::page

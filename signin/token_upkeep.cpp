@@ -1,5 +1,6 @@
 #include "signin/token_upkeep.h"
 
+#include "library/page_addresses.h"
 #include "library/page_calls.h"
 #include "service/endpoints.h"
 #include "service/signing.h"

@@ -2,24 +2,29 @@
 
 #include <algorithm>
 #include <chrono>
-#include <variant>
 
 namespace orvanta::test {
 
-std::optional<ScriptValue> PageRecorder::CallPage(std::string_view name, std::vector<ScriptValue> arguments) {
+CallResult PageRecorder::CallPage(std::string_view name, std::vector<ScriptValue> arguments) {
   const std::scoped_lock guard(lock_);
   events_.push_back({std::string(name), std::move(arguments)});
   changed_.notify_all();
+  CallResult result;
   if (std::find(failing_.begin(), failing_.end(), name) != failing_.end()) {
-    return std::nullopt;
+    result.error = "no such function on the page";
+    return result;
   }
+  result.status = CallResult::Status::Returned;
   const auto found = answers_.find(std::string(name));
-  return found != answers_.end() ? found->second : ScriptValue{};
+  if (found != answers_.end()) {
+    result.value = found->second;
+  }
+  return result;
 }
 
-void PageRecorder::LoadPage(std::string_view address) {
+void PageRecorder::LoadPage(std::string address) {
   const std::scoped_lock guard(lock_);
-  events_.push_back({"LoadPage", {Utf8Text{std::string(address)}}});
+  events_.push_back({"LoadPage", {ScriptValue::Utf8(std::move(address))}});
   changed_.notify_all();
 }
 
@@ -73,19 +78,16 @@ void PageRecorder::Clear() {
 }
 
 std::string TextOf(const ScriptValue& value) {
-  if (const auto* utf8 = std::get_if<Utf8Text>(&value)) {
-    return utf8->text;
+  switch (value.Kind()) {
+    case ScriptValueKind::Integer:
+      return std::to_string(value.AsInteger());
+    case ScriptValueKind::Boolean:
+      return value.AsBoolean() ? "true" : "false";
+    case ScriptValueKind::Undefined:
+      return {};
+    default:
+      return value.RawText();
   }
-  if (const auto* system = std::get_if<SystemText>(&value)) {
-    return system->text;
-  }
-  if (const auto* number = std::get_if<std::int32_t>(&value)) {
-    return std::to_string(*number);
-  }
-  if (const auto* flag = std::get_if<bool>(&value)) {
-    return *flag ? "true" : "false";
-  }
-  return {};
 }
 
 }  // namespace orvanta::test

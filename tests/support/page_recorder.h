@@ -21,8 +21,8 @@ class PageRecorder : public PageScript {
     std::vector<ScriptValue> arguments;
   };
 
-  std::optional<ScriptValue> CallPage(std::string_view name, std::vector<ScriptValue> arguments) override;
-  void LoadPage(std::string_view address) override;
+  CallResult CallPage(std::string_view name, std::vector<ScriptValue> arguments) override;
+  void LoadPage(std::string address) override;
 
   // The value a page function answers with; functions not set answer nothing.
   void Answer(const std::string& name, ScriptValue value);
