@@ -1,6 +1,5 @@
 #include "library/page_calls.h"
 
-
 namespace orvanta::page {
 
 namespace {
@@ -33,7 +32,8 @@ void ExitWithMsg(Dialog& dialog, const char* key) {
 }
 
 void SetLoginInfo(Dialog& dialog, bool remember, const std::string& userName, const std::string& password) {
-  Call(dialog, "SetLoginInfo", {ScriptValue::Boolean(remember), ScriptValue::Utf8(userName), ScriptValue::Utf8(password)});
+  Call(dialog, "SetLoginInfo",
+       {ScriptValue::Boolean(remember), ScriptValue::Utf8(userName), ScriptValue::Utf8(password)});
 }
 
 void SetLoginingMsg(Dialog& dialog, const char* key) {
