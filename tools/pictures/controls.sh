@@ -68,13 +68,12 @@ make_check_box() {
 make_panels() {
   # The game list's panel, stretched with fixed borders; frosted glass, so
   # names read in black on light backgrounds and in white on dark ones.
-  convert -size 200x600 xc:none -fill '#ffffff4d' -stroke '#ffffff80' -strokewidth 1 \
+  convert -size 200x600 xc:none -fill '#ffffff38' -stroke '#ffffff70' -strokewidth 1 \
     -draw "roundrectangle 0.5,0.5 199.5,599.5 12,12" "$work/list-bg.png"
   save "$work/list-bg.png" main/list_bg.png
-  convert -size 188x60 xc:none -fill '#ffffff4a' -draw "roundrectangle 0,4 187,55 9,9" "$work/list-hover.png"
+  convert -size 188x60 xc:none -fill '#ffffff33' -draw "roundrectangle 0,4 187,55 9,9" "$work/list-hover.png"
   save "$work/list-hover.png" main/list_hover.png
-  convert -size 188x60 xc:none -fill '#ffffffa6' -stroke '#f0a31d99' -strokewidth 1 -draw "roundrectangle 0.5,4.5 187.5,55.5 9,9" \
-    -stroke none -fill "$accent" -draw "roundrectangle 0,18 4,42 2,2" "$work/list-select.png"
+  convert -size 188x60 xc:none -fill '#ffffff5c' -stroke '#f0a31dcc' -strokewidth 1 -draw "roundrectangle 0.5,4.5 187.5,55.5 9,9" "$work/list-select.png"
   save "$work/list-select.png" main/list_select.png
 
   # The bars under the game page: dark glass; the right 178 px hold the button.

@@ -81,8 +81,7 @@ make_main_backgrounds() {
   # The default: a light, quiet wash with two large soft orbits.
   convert -size 1280x830 gradient:'#f1f4f8'-'#d6dde7' \
     -fill none -stroke '#ffffffb0' -strokewidth 2 -draw "circle 1180,760 1180,380" \
-    -stroke '#ffffff80' -strokewidth 1 -draw "circle 1180,760 1180,240" \
-    -stroke none -fill '#f0a31d18' -draw "circle 1015,518 1015,510" "$work/main-bg.png"
+    -stroke '#ffffff80' -strokewidth 1 -draw "circle 1180,760 1180,240" "$work/main-bg.png"
   save "$work/main-bg.png" main/default_bg.png
 
   # Game 9: a night world (the list's names are white on it).
