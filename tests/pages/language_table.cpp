@@ -1,4 +1,4 @@
-#include "pages/language_table.h"
+#include "tests/pages/language_table.h"
 
 #include <cstdint>
 #include <fstream>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pages/language_table.h"
+#include "tests/pages/language_table.h"
 
 namespace orvanta {
 namespace {
