@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "tests/pages/pages_fixture.h"
@@ -176,6 +177,29 @@ TEST_F(MainPage, StartingAGameAsksForTheReadAgreementFirst) {
       "document.getElementById('agree').click()");
   EXPECT_TRUE(RunUntil([&] { return CountCalls("StartGame(9)") == 1; }));
   EXPECT_TRUE(WaitFor("!document.getElementById('GameStart').disabled"));
+}
+
+TEST_F(MainPage, AnswersTextsAndShowsMessagesForTheProgram) {
+  Open(2);
+  const std::optional<ScriptValue> text = CallFromWorker("GetLanguageByKey", {ScriptValue{SystemText{"InstallMsg"}}});
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text, ScriptValue{Utf8Text{"Installing file:%d/%d"}});
+
+  // Msg looks its texts up in the row it is given; Msg2 shows its text as given.
+  host->CallPage(
+      "Msg", {ScriptValue{SystemText{"FailedLoad"}}, ScriptValue{SystemText{"remind"}}, ScriptValue{std::int32_t{0}}});
+  auto box = WaitForMessageBox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->caption, "提示");
+  EXPECT_EQ(box->text, "加载游戏失败!");
+  DismissMessageBox();
+  ASSERT_TRUE(RunUntil([&] { return !WaitForMessageBox(std::chrono::seconds(0)); }));
+  host->CallPage("Msg2", {ScriptValue{Utf8Text{"The game's server is down."}}, ScriptValue{SystemText{"remind"}},
+                          ScriptValue{std::int32_t{2}}});
+  box = WaitForMessageBox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->caption, "Reminder");
+  EXPECT_EQ(box->text, "The game's server is down.");
 }
 
 TEST_F(MainPage, ShowsTheChineseRow) {

@@ -180,8 +180,8 @@ std::optional<ScriptValue> PagesTest::CallFromWorker(const std::string& name, st
   return result.get();
 }
 
-std::optional<PagesTest::MessageBoxTexts> PagesTest::WaitForMessageBox() {
-  if (!RunUntil([] { return VisibleMessageBox() != nullptr; })) {
+std::optional<PagesTest::MessageBoxTexts> PagesTest::WaitForMessageBox(std::chrono::seconds timeout) {
+  if (!RunUntil([] { return VisibleMessageBox() != nullptr; }, timeout)) {
     return std::nullopt;
   }
   GtkWidget* box = VisibleMessageBox();

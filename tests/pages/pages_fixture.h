@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,7 +59,7 @@ class PagesTest : public ::testing::Test {
     std::string headline;
     std::string text;
   };
-  std::optional<MessageBoxTexts> WaitForMessageBox();
+  std::optional<MessageBoxTexts> WaitForMessageBox(std::chrono::seconds timeout = std::chrono::seconds(60));
   void DismissMessageBox();
 
   // The first top-level window other than the main one that shows a web page.
