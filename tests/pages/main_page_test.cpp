@@ -31,11 +31,9 @@ class MainPage : public PagesTest {
     ASSERT_TRUE(WaitFor("document.querySelector('#items .Game.checked')"));
   }
 
-  // Selects the list entry of `id` and waits until its bar has been drawn.
-  void Select(int id) {
-    Script("document.querySelector('#items .Game[value=\"" + std::to_string(id) +
-           "\"]').click(); await RefreshGameStatus();");
-  }
+  // Selects the list entry of `id` as a click does and waits until its bar
+  // has been drawn from the program's answers.
+  void Select(int id) { Script("await selectEntry(" + std::to_string(id) + "); await RefreshGameStatus();"); }
 
   std::string Shown(const std::string& selector) {
     return Script("const e = document.querySelector(\"" + selector + "\"); return e.offsetParent !== null");
@@ -55,6 +53,10 @@ TEST_F(MainPage, StartsWithTheNewsEntryAndTheTextsOfTheRow) {
   EXPECT_EQ(Shown(".GamePage3"), "false");
   // The tray icon has gone up with the row's menu texts.
   EXPECT_EQ(Script("return document.getElementById('reveal').textContent"), "\"Show Window\"");
+
+  Script("document.querySelector('#items .Game[value=\"9\"]').click()");
+  EXPECT_TRUE(WaitFor("document.querySelector('.GamePage2').offsetParent !== null"));
+  EXPECT_EQ(Script("return document.querySelector('#items .Game.checked').value"), "\"9\"");
 }
 
 TEST_F(MainPage, AnInstalledGameOffersItsStartButton) {
