@@ -81,10 +81,9 @@ TEST_F(MainPage, AnInstalledGameOffersItsStartButton) {
   ASSERT_TRUE(RunUntil([&] { return CountCalls("SaveAgreement(9,1)") == 1; }));
   Script("await RefreshGameStatus()");
   EXPECT_EQ(Disabled("GameStart"), "true");
-  Script(
-      "document.getElementById('agree').click(); await new Promise((r) => setTimeout(r, 50)); await "
-      "RefreshGameStatus()");
-  EXPECT_EQ(CountCalls("SaveAgreement(9,0)"), 1);
+  Script("document.getElementById('agree').click()");
+  ASSERT_TRUE(RunUntil([&] { return CountCalls("SaveAgreement(9,0)") == 1; }));
+  Script("await RefreshGameStatus()");
   EXPECT_EQ(Disabled("GameStart"), "false");
 }
 
