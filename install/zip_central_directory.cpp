@@ -11,6 +11,8 @@ namespace {
 constexpr std::uint32_t kNotInField32 = 0xFFFFFFFF;
 constexpr std::uint16_t kNotInField16 = 0xFFFF;
 constexpr std::uint32_t kDosDirectoryAttribute = 0x10;
+constexpr std::uint32_t kUnixTypeBits = 0170000;
+constexpr std::uint32_t kUnixRegularFile = 0100000;
 constexpr std::uint32_t kUnixExecutableBits = 0111;
 
 // The ZIP64 extra field holds, in this order, only the values whose fixed
@@ -88,7 +90,10 @@ bool ReadCentralEntry(SplitVolumeReader& reader, ZipEntry& entry) {
   entry.disk = disk16;
   entry.localHeaderOffset = offset32;
   const bool unixHost = (madeBy >> 8U) == zip::kHostUnix;
-  entry.executable = unixHost && ((attributes >> 16U) & kUnixExecutableBits) != 0;
+  const std::uint32_t unixMode = attributes >> 16U;
+  const std::uint32_t unixType = unixMode & kUnixTypeBits;
+  entry.executable =
+      unixHost && (unixType == 0 || unixType == kUnixRegularFile) && (unixMode & kUnixExecutableBits) != 0;
   entry.directory = (!entry.name.empty() && (entry.name.back() == '/' || entry.name.back() == '\\')) ||
                     (attributes & kDosDirectoryAttribute) != 0;
   return ApplyZip64Extra(extra, size32, compressed32, offset32, disk16, entry);
