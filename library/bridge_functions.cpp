@@ -1,5 +1,6 @@
 #include "library/bridge_functions.h"
 
+#include "install/install_job.h"
 #include "library/list_membership.h"
 #include "service/signing.h"
 #include "settings/config_file.h"
@@ -69,12 +70,20 @@ void RegisterSignInAndList(ScriptBridge& bridge, Dialog& d) {
   bridge.Register("ReOpenShop", 1, BridgeThread::Ui, [&d](const Args& a) { return Int(ReOpenShop(d, a[0].AsText())); });
 }
 
+void RegisterInstall(ScriptBridge& bridge, Dialog& d) {
+  bridge.Register("InstallGame", 2, BridgeThread::Ui,
+                  [&d](const Args& a) { return Int(InstallGame(d, a[0].AsInt32(), a[1].AsText())); });
+  bridge.Register("Pause", 1, BridgeThread::Ui, [&d](const Args& a) { return Int(Pause(d, a[0].AsInt32())); });
+  bridge.Register("Stop", 1, BridgeThread::SerialWorker, [&d](const Args& a) { return Int(Stop(d, a[0].AsInt32())); });
+}
+
 }  // namespace
 
 void RegisterBridgeFunctions(ScriptBridge& bridge, Dialog& dialog) {
   RegisterGameQueries(bridge, dialog);
   RegisterSettingsAndAddresses(bridge, dialog);
   RegisterSignInAndList(bridge, dialog);
+  RegisterInstall(bridge, dialog);
 }
 
 }  // namespace orvanta
