@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -101,23 +100,26 @@ void WriteMixedTree(const fs::path& root) {
   fs::permissions(root / "bin/game", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 
+// "-fz" makes Info-ZIP write ZIP64 extra fields and the ZIP64 end record.
 TEST(ExtractArchive, SplitSetExtractsTheTreeByteForByte) {
-  const test::TempDir temp;
-  WriteMixedTree(temp / "source");
-  fs::create_directories(temp / "download");
-  ZipFolder(temp / "source", temp / "download/12.zip", "-s 64k");
-  ASSERT_TRUE(fs::exists(temp / "download/12.z05"));
+  for (const char* options : {"-s 64k", "-fz -s 64k"}) {
+    const test::TempDir temp;
+    WriteMixedTree(temp / "source");
+    fs::create_directories(temp / "download");
+    ZipFolder(temp / "source", temp / "download/12.zip", options);
+    ASSERT_TRUE(fs::exists(temp / "download/12.z05")) << options;
 
-  RecordingReporter reporter;
-  EXPECT_EQ(ExtractArchive(temp / "download/12.zip", temp / "game", reporter), kExtractDone);
+    RecordingReporter reporter;
+    EXPECT_EQ(ExtractArchive(temp / "download/12.zip", temp / "game", reporter), kExtractDone) << options;
 
-  EXPECT_EQ(Snapshot(temp / "game"), Snapshot(temp / "source"));
-  EXPECT_NE(fs::status(temp / "game/bin/game").permissions() & fs::perms::owner_exec, fs::perms::none);
-  EXPECT_EQ(fs::status(temp / "game/one.txt").permissions() & fs::perms::owner_exec, fs::perms::none);
-  EXPECT_EQ(reporter.formatAsks, 1);
-  ASSERT_FALSE(reporter.texts.empty());
-  EXPECT_EQ(reporter.texts.back(), EntryText(reporter.texts.size(), reporter.texts.size()));
-  EXPECT_EQ(reporter.values.back(), 200);
+    EXPECT_EQ(Snapshot(temp / "game"), Snapshot(temp / "source")) << options;
+    EXPECT_NE(fs::status(temp / "game/bin/game").permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(fs::status(temp / "game/one.txt").permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(reporter.formatAsks, 1);
+    ASSERT_FALSE(reporter.texts.empty());
+    EXPECT_EQ(reporter.texts.back(), EntryText(reporter.texts.size(), reporter.texts.size()));
+    EXPECT_EQ(reporter.values.back(), 200);
+  }
 }
 
 TEST(ExtractArchive, ReportsEveryEntryAndRefreshesAtEveryTenthAndTheLast) {
@@ -317,29 +319,23 @@ TEST(ExtractArchive, Zip64ExtraFieldsAreRead) {
   EXPECT_EQ(test::ReadFile(temp / "game/b.txt"), std::string(70'000, 'b'));
 }
 
-// More entries than 16 bits count: Info-ZIP keeps the true count in the ZIP64
-// end record only.
-TEST(ExtractArchive, SplitSetOfMoreThan65535EntriesExtractsFully) {
+// The end record counts entries in 16 bits; beyond that the true count is in the
+// ZIP64 end record only. The folder entries repeat so that the test stays light
+// on the file system.
+TEST(ExtractArchive, MoreThan65535EntriesAreAllExtracted) {
+  constexpr std::size_t kEntries = 65'537;
+  std::vector<test::FixtureEntry> entries(kEntries - 1, {.name = "data/", .data = ""});
+  entries.push_back({.name = "data/last.txt", .data = "last", .deflate = true});
   const test::TempDir temp;
-  constexpr int kFolders = 64;
-  constexpr int kFilesPerFolder = 1'025;
-  for (int folder = 0; folder < kFolders; ++folder) {
-    const fs::path path = temp / "source" / ("d" + std::to_string(folder));
-    fs::create_directories(path);
-    for (int file = 0; file < kFilesPerFolder; ++file) {
-      std::ofstream(path / std::to_string(file)) << folder << '/' << file;
-    }
-  }
-  ZipFolder(temp / "source", temp / "big.zip", "-s 1m");
-  ASSERT_TRUE(fs::exists(temp / "big.z02"));
+  test::WriteFile(temp / "1.zip", test::MakeZip(entries));
 
   RecordingReporter reporter;
-  EXPECT_EQ(ExtractArchive(temp / "big.zip", temp / "game", reporter), kExtractDone);
+  EXPECT_EQ(ExtractArchive(temp / "1.zip", temp / "game", reporter), kExtractDone);
 
-  constexpr std::size_t kEntries = kFolders + kFolders * kFilesPerFolder;
   EXPECT_EQ(reporter.texts.size(), kEntries);
   EXPECT_EQ(reporter.texts.back(), EntryText(kEntries, kEntries));
-  EXPECT_EQ(Snapshot(temp / "game"), Snapshot(temp / "source"));
+  EXPECT_EQ(reporter.values.back(), 200);
+  EXPECT_EQ(test::ReadFile(temp / "game/data/last.txt"), "last");
 }
 
 }  // namespace

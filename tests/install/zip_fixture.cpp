@@ -108,11 +108,32 @@ std::string MakeZip(const std::vector<FixtureEntry>& entries) {
   }
   const std::uint64_t directoryOffset = archive.size();
   archive += directory;
+  // More entries than the end record's 16-bit fields hold: the true count goes
+  // into a ZIP64 end record and its locator, the 16-bit fields are saturated.
+  const bool zip64End = entries.size() > 0xFFFF;
+  if (zip64End) {
+    const std::uint64_t recordOffset = archive.size();
+    Put32(archive, 0x06064b50);
+    Put64(archive, 44);
+    Put16(archive, 45);
+    Put16(archive, 45);
+    Put32(archive, 0);
+    Put32(archive, 0);
+    Put64(archive, entries.size());
+    Put64(archive, entries.size());
+    Put64(archive, directory.size());
+    Put64(archive, directoryOffset);
+    Put32(archive, 0x07064b50);
+    Put32(archive, 0);
+    Put64(archive, recordOffset);
+    Put32(archive, 1);
+  }
+  const std::uint64_t count16 = zip64End ? 0xFFFF : entries.size();
   Put32(archive, 0x06054b50);
   Put16(archive, 0);
   Put16(archive, 0);
-  Put16(archive, entries.size());
-  Put16(archive, entries.size());
+  Put16(archive, count16);
+  Put16(archive, count16);
   Put32(archive, directory.size());
   Put32(archive, directoryOffset);
   Put16(archive, 0);

@@ -23,7 +23,7 @@ struct FixtureEntry {
 };
 
 // A one-volume ZIP archive of the entries, for names and damage that zip itself
-// will not write.
+// will not write. More than 65,535 entries get a ZIP64 end record.
 std::string MakeZip(const std::vector<FixtureEntry>& entries);
 
 }  // namespace orvanta::test
