@@ -1,6 +1,7 @@
 #include "tools/devservice/dev_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -55,6 +56,12 @@ DevServer::DevServer(ServiceState& state) : state_(state), server_(std::make_uni
   server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   server_->set_keep_alive_timeout(kKeepAliveSeconds);
   server_->set_payload_max_length(kMaxBodyBytes);
+  // The library's default adds SO_REUSEPORT, which would let a second server
+  // bind the same port and share its connections; a port in use must fail.
+  server_->set_socket_options([](socket_t socket) {
+    const int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
     Handle(request, response);
   };
