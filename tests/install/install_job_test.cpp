@@ -29,7 +29,7 @@ std::map<std::string, std::string> TreeDigests(const fs::path& root) {
 }
 
 class InstallJobTest : public test::ServiceFixture {
-protected:
+ protected:
   void SetUp() override {
     page_.AnswerEnglishTexts();
     ASSERT_EQ(CatalogueStep(*dialog_), StepResult::Continue);
@@ -39,7 +39,8 @@ protected:
   // What 7-Zip, an independent reader of split archives, makes of a game's
   // published archive.
   fs::path ExpectedTree(int id) {
-    const fs::path archive = service_.DataDir() / "www" / "clients" / std::to_string(id) / (std::to_string(id) + ".zip");
+    const fs::path archive =
+        service_.DataDir() / "www" / "clients" / std::to_string(id) / (std::to_string(id) + ".zip");
     const fs::path tree = expected_ / std::to_string(id);
     const std::string command = "7z x -y -bd '-o" + tree.string() + "' '" + archive.string() + "' > /dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0);  // NOLINT(cert-env33-c): a fixed command line of the test's own
