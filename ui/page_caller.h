@@ -1,0 +1,45 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/page_script.h"
+
+namespace orvanta {
+
+// Calls global functions of the page shown in one web view (see
+// PageScript::CallPage). A call from a worker is posted to the UI thread, made
+// there and waited for; a call on the UI thread is made at once and not waited
+// for, since the UI thread must never wait on the page. Every waiting call ends:
+// with the page function's result, with its error, or with a failure when the
+// page is replaced or the window closes before the function returns.
+class PageCaller {
+public:
+  explicit PageCaller(WebKitWebView* view);
+  PageCaller(const PageCaller&) = delete;
+  PageCaller& operator=(const PageCaller&) = delete;
+
+  CallResult Call(std::string_view name, std::vector<ScriptValue> arguments);
+
+  // UI thread: every call still waiting fails with `why`.
+  void FailPending(const std::string& why);
+  // UI thread: the view is going; this and every later call fail.
+  void Close();
+
+private:
+  struct Pending;
+
+  void Issue(const std::string& name, const std::vector<ScriptValue>& arguments, std::shared_ptr<Pending> pending);
+  static void Finished(GObject* source, GAsyncResult* result, gpointer data);
+
+  WebKitWebView* view_;
+  std::atomic<bool> closed_{false};
+  std::vector<std::shared_ptr<Pending>> pending_;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/page_script.h"
+#include "library/script_bridge.h"
+#include "ui/packed_pages.h"
+
+typedef struct _GtkWindow GtkWindow;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace orvanta {
+
+class Engine;
+class PageCaller;
+class TrayIcon;
+class WebWindow;
+
+// The program's window: the UI engine, one undecorated window showing the
+// packed pages, the page calls and the tray icon. Page script reaches
+// `bridge` through its `view` object; native code reaches page script through
+// the PageScript interface.
+class WindowHost final : public PageScript {
+public:
+  // Starts the engine and creates the window, hidden. Nothing when the engine
+  // cannot start (no display); nothing has been shown then. `bridge` must
+  // outlive the host.
+  static std::unique_ptr<WindowHost> Create(std::unique_ptr<PackedPages> pages, bool debug, ScriptBridge& bridge);
+  ~WindowHost() override;
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  CallResult CallPage(std::string_view name, std::vector<ScriptValue> arguments) override;
+  void LoadPage(std::string address) override;
+
+  // Shows the window in its normal state as soon as its first page has been
+  // loaded (or failed to load), so it never shows an empty frame.
+  void Show();
+  // Runs the main loop until the window closes. Returns 0, or -1 when the web
+  // engine ended before the first page could be shown.
+  int Run();
+
+  // For tests.
+  [[nodiscard]] GtkWindow* Window() const;
+  [[nodiscard]] WebKitWebView* View() const;
+
+private:
+  WindowHost(std::unique_ptr<Engine> engine, ScriptBridge& bridge);
+  void Reveal();
+  void Quit(int code);
+
+  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<TrayIcon> tray_;
+  std::unique_ptr<WebWindow> window_;
+  std::unique_ptr<PageCaller> caller_;
+  bool showRequested_ = false;
+  bool pageShown_ = false;
+  bool closed_ = false;
+  int reloads_ = 0;
+  int exitCode_ = 0;
+};
+
+}  // namespace orvanta
