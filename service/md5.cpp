@@ -46,7 +46,7 @@ std::string FinishHex(EVP_MD_CTX* context) {
 }
 
 class FileDescriptor {
-public:
+ public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
   ~FileDescriptor() {
     if (fd_ >= 0) {
@@ -57,7 +57,7 @@ public:
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   [[nodiscard]] int get() const { return fd_; }
 
-private:
+ private:
   int fd_;
 };
 

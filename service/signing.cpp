@@ -8,8 +8,7 @@
 namespace orvanta {
 
 std::int64_t TimeStamp() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 std::string MakeSign(std::string_view signKey, std::initializer_list<std::string_view> values) {

@@ -138,12 +138,15 @@ std::string CodePageToUtf8(std::string_view text, int codePage) {
   if (charset == nullptr) {
     return std::string(text);
   }
-  return boost::locale::conv::to_utf<char>(text.data(), text.data() + text.size(), charset,
-                                           boost::locale::conv::skip);
+  return boost::locale::conv::to_utf<char>(text.data(), text.data() + text.size(), charset, boost::locale::conv::skip);
 }
 
-std::string Utf8ToSystemCodePage(std::string_view text) { return Utf8ToCodePage(text, SystemCodePage()); }
+std::string Utf8ToSystemCodePage(std::string_view text) {
+  return Utf8ToCodePage(text, SystemCodePage());
+}
 
-std::string SystemCodePageToUtf8(std::string_view text) { return CodePageToUtf8(text, SystemCodePage()); }
+std::string SystemCodePageToUtf8(std::string_view text) {
+  return CodePageToUtf8(text, SystemCodePage());
+}
 
 }  // namespace orvanta

@@ -1,6 +1,7 @@
 #include "ui/js_values.h"
 
 #include <cstdio>
+#include <variant>
 
 #include "settings/text_conversion.h"
 #include "ui/glib_ptr.h"
@@ -53,31 +54,39 @@ ScriptValue ScriptValueOf(JSCValue* value) {
     return {};
   }
   if (jsc_value_is_string(value) != FALSE) {
-    return ScriptValue::Utf8(TextOf(value));
+    return Utf8Text{TextOf(value)};
   }
   if (jsc_value_is_boolean(value) != FALSE) {
-    return ScriptValue::Boolean(jsc_value_to_boolean(value) != FALSE);
+    return jsc_value_to_boolean(value) != FALSE;
   }
   if (jsc_value_is_number(value) != FALSE) {
-    return ScriptValue::Integer(ScriptArgument::Number(jsc_value_to_double(value)).AsInt32());
+    return ScriptArgument::Number(jsc_value_to_double(value)).AsInt32();
+  }
+  return {};
+}
+
+std::string PageText(const ScriptValue& value) {
+  if (const auto* text = std::get_if<Utf8Text>(&value)) {
+    // The round trip through UTF-16 replaces every invalid sequence.
+    return Utf16ToUtf8(Utf8ToUtf16(text->text));
+  }
+  if (const auto* text = std::get_if<SystemText>(&value)) {
+    return Utf16ToUtf8(Utf8ToUtf16(SystemCodePageToUtf8(text->text)));
   }
   return {};
 }
 
 JSCValue* NewJsValue(JSCContext* context, const ScriptValue& value) {
-  switch (value.Kind()) {
-    case ScriptValueKind::Integer:
-      return jsc_value_new_number(context, value.AsInteger());
-    case ScriptValueKind::Boolean:
-      return jsc_value_new_boolean(context, value.AsBoolean() ? TRUE : FALSE);
-    case ScriptValueKind::Utf8Text:
-    case ScriptValueKind::SystemText: {
-      const std::string text = value.PageText();
-      GBytesPtr bytes(g_bytes_new(text.data(), text.size()));
-      return jsc_value_new_string_from_bytes(context, bytes.get());
-    }
-    case ScriptValueKind::Undefined:
-      break;
+  if (const auto* number = std::get_if<std::int32_t>(&value)) {
+    return jsc_value_new_number(context, *number);
+  }
+  if (const auto* flag = std::get_if<bool>(&value)) {
+    return jsc_value_new_boolean(context, *flag ? TRUE : FALSE);
+  }
+  if (std::holds_alternative<Utf8Text>(value) || std::holds_alternative<SystemText>(value)) {
+    const std::string text = PageText(value);
+    GBytesPtr bytes(g_bytes_new(text.data(), text.size()));
+    return jsc_value_new_string_from_bytes(context, bytes.get());
   }
   return jsc_value_new_undefined(context);
 }
@@ -121,20 +130,14 @@ std::string JsonArrayOf(const std::vector<ScriptValue>& values) {
     if (json.size() > 1) {
       json += ',';
     }
-    switch (value.Kind()) {
-      case ScriptValueKind::Integer:
-        json += std::to_string(value.AsInteger());
-        break;
-      case ScriptValueKind::Boolean:
-        json += value.AsBoolean() ? "true" : "false";
-        break;
-      case ScriptValueKind::Utf8Text:
-      case ScriptValueKind::SystemText:
-        json += JsonStringOf(value.PageText());
-        break;
-      case ScriptValueKind::Undefined:
-        json += "null";
-        break;
+    if (const auto* number = std::get_if<std::int32_t>(&value)) {
+      json += std::to_string(*number);
+    } else if (const auto* flag = std::get_if<bool>(&value)) {
+      json += *flag ? "true" : "false";
+    } else if (std::holds_alternative<std::monostate>(value)) {
+      json += "null";
+    } else {
+      json += JsonStringOf(PageText(value));
     }
   }
   json += ']';

@@ -22,9 +22,14 @@ std::string TextOf(JSCValue* value);
 // it is no array or longer than kMaxScriptArguments.
 std::optional<std::vector<ScriptArgument>> ArgumentsOf(JSCValue* array);
 
-// A page value as a native value: texts, booleans, numbers (as 32-bit
-// integers); anything else is undefined.
+// A page value as a native value: texts (UTF-8), booleans, numbers (as 32-bit
+// integers); anything else is empty.
 ScriptValue ScriptValueOf(JSCValue* value);
+
+// The text of a text value as page script receives it, always valid UTF-8:
+// system-code-page text is converted, invalid sequences become U+FFFD. Empty
+// for values that are no text.
+std::string PageText(const ScriptValue& value);
 
 // A native value as a page value in `context`.
 JSCValue* NewJsValue(JSCContext* context, const ScriptValue& value);

@@ -22,15 +22,13 @@ const result = await target.apply(globalThis, JSON.parse(list));
 return typeof result === 'string' || typeof result === 'number' || typeof result === 'boolean' ? result : null;
 )js";
 
-CallResult Failure(std::string why) { return {CallResult::Status::Failed, {}, std::move(why)}; }
-
 }  // namespace
 
 struct PageCaller::Pending {
-  std::promise<CallResult> promise;
+  std::promise<std::optional<ScriptValue>> promise;
   bool settled = false;  // UI thread only
 
-  void Settle(CallResult result) {
+  void Settle(std::optional<ScriptValue> result) {
     if (!settled) {
       settled = true;
       promise.set_value(std::move(result));
@@ -40,19 +38,16 @@ struct PageCaller::Pending {
 
 PageCaller::PageCaller(WebKitWebView* view) : view_(view) {}
 
-CallResult PageCaller::Call(std::string_view name, std::vector<ScriptValue> arguments) {
-  if (closed_) {
-    return Failure("the window is closed");
-  }
-  if (g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr) == FALSE) {
-    return Failure("invalid function name");
+std::optional<ScriptValue> PageCaller::Call(std::string_view name, std::vector<ScriptValue> arguments) {
+  if (closed_ || g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr) == FALSE) {
+    return std::nullopt;
   }
   if (OnUiThread()) {
     Issue(std::string(name), arguments, nullptr);
-    return {CallResult::Status::NotAwaited, {}, {}};
+    return ScriptValue{};
   }
   auto pending = std::make_shared<Pending>();
-  std::future<CallResult> result = pending->promise.get_future();
+  std::future<std::optional<ScriptValue>> result = pending->promise.get_future();
   RunOnUiThread([this, name = std::string(name), arguments = std::move(arguments), pending]() mutable {
     Issue(name, arguments, std::move(pending));
   });
@@ -62,7 +57,7 @@ CallResult PageCaller::Call(std::string_view name, std::vector<ScriptValue> argu
 void PageCaller::Issue(const std::string& name, const std::vector<ScriptValue>& arguments, std::shared_ptr<Pending> pending) {
   if (closed_) {
     if (pending) {
-      pending->Settle(Failure("the window is closed"));
+      pending->Settle(std::nullopt);
     }
     return;
   }
@@ -88,22 +83,22 @@ void PageCaller::Finished(GObject* source, GAsyncResult* result, gpointer data) 
     return;
   }
   if (failure) {
-    (*pending)->Settle(Failure(failure->message != nullptr ? failure->message : "the page function failed"));
+    (*pending)->Settle(std::nullopt);
   } else {
-    (*pending)->Settle({CallResult::Status::Returned, ScriptValueOf(value.get()), {}});
+    (*pending)->Settle(ScriptValueOf(value.get()));
   }
 }
 
-void PageCaller::FailPending(const std::string& why) {
+void PageCaller::FailPending() {
   for (const auto& pending : pending_) {
-    pending->Settle(Failure(why));
+    pending->Settle(std::nullopt);
   }
   pending_.clear();
 }
 
 void PageCaller::Close() {
   closed_ = true;
-  FailPending("the window is closed");
+  FailPending();
 }
 
 }  // namespace orvanta

@@ -344,7 +344,7 @@ void WebWindow::MessageBox(const BridgeArguments& a, ScriptReplyPtr reply) {
 }
 
 void WebWindow::SelectFolder(const BridgeArguments& a, ScriptReplyPtr reply) {
-  ChooseFolder(window_, a[0].AsText(), a[1].AsText(), [reply](std::string folder) { reply->Return(ScriptValue::Utf8(std::move(folder))); });
+  ChooseFolder(window_, a[0].AsText(), a[1].AsText(), [reply](std::string folder) { reply->Return(Utf8Text{std::move(folder)}); });
 }
 
 void WebWindow::ShowDialog(const BridgeArguments& a, ScriptReplyPtr reply) {
@@ -392,7 +392,7 @@ void WebWindow::SetIcon(const BridgeArguments& a, ScriptReplyPtr reply) {
   if (picture) {
     gtk_window_set_icon(window_, picture.get());
   }
-  reply->Return(ScriptValue::Boolean(static_cast<bool>(picture)));
+  reply->Return(static_cast<bool>(picture));
 }
 
 void WebWindow::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {

@@ -34,7 +34,7 @@ WindowHost::WindowHost(std::unique_ptr<Engine> engine, ScriptBridge& bridge) : e
   caller_ = std::make_unique<PageCaller>(window_->View());
 
   window_->onCommitted = [this] {
-    caller_->FailPending("the page was replaced");
+    caller_->FailPending();
     pageShown_ = true;
     Reveal();
   };
@@ -48,7 +48,7 @@ WindowHost::WindowHost(std::unique_ptr<Engine> engine, ScriptBridge& bridge) : e
     Quit(exitCode_);
   };
   window_->onProcessEnded = [this] {
-    caller_->FailPending("the web process ended");
+    caller_->FailPending();
     if (!pageShown_) {
       // The engine could not show anything: end as when it cannot start.
       exitCode_ = -1;
@@ -68,12 +68,12 @@ WindowHost::~WindowHost() {
   }
 }
 
-CallResult WindowHost::CallPage(std::string_view name, std::vector<ScriptValue> arguments) {
+std::optional<ScriptValue> WindowHost::CallPage(std::string_view name, std::vector<ScriptValue> arguments) {
   return caller_->Call(name, std::move(arguments));
 }
 
-void WindowHost::LoadPage(std::string address) {
-  RunOnUiThread([this, address = std::move(address)] { window_->Load(address); });
+void WindowHost::LoadPage(std::string_view address) {
+  RunOnUiThread([this, address = std::string(address)] { window_->Load(address); });
 }
 
 void WindowHost::Show() {

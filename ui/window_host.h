@@ -33,8 +33,11 @@ public:
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
 
-  CallResult CallPage(std::string_view name, std::vector<ScriptValue> arguments) override;
-  void LoadPage(std::string address) override;
+  // From a worker: waits for the page function (see PageCaller). On the UI
+  // thread: sends the call and returns an empty value at once.
+  std::optional<ScriptValue> CallPage(std::string_view name, std::vector<ScriptValue> arguments) override;
+  // From any thread; the load itself happens on the UI thread.
+  void LoadPage(std::string_view address) override;
 
   // Shows the window in its normal state as soon as its first page has been
   // loaded (or failed to load), so it never shows an empty frame.

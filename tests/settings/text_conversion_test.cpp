@@ -15,7 +15,7 @@ TEST(CodePageConversion, ChineseFolderNameBecomesGb2312AndBack) {
 }
 
 TEST(CodePageConversion, KoreanAndTraditionalChineseRoundTrip) {
-  const std::string korean = "\xEA\xB2\x8C\xEC\x9E\x84";  // 게임
+  const std::string korean = "\xEA\xB2\x8C\xEC\x9E\x84";   // 게임
   const std::string chinese = "\xE9\x81\x8A\xE6\x88\xB2";  // 遊戲
   EXPECT_EQ(CodePageToUtf8(Utf8ToCodePage(korean, kCodePageEucKr), kCodePageEucKr), korean);
   EXPECT_EQ(Utf8ToCodePage(chinese, kCodePageBig5), "\xB9\x43\xC0\xB8");
@@ -29,7 +29,10 @@ TEST(CodePageConversion, OtherCodePagesPassTextsThroughUnchanged) {
 }
 
 TEST(CodePageConversion, CharactersWithoutCounterpartAreSkipped) {
-  EXPECT_EQ(Utf8ToCodePage("a\xF0\x9F\x98\x80" "b", kCodePageGb2312), "ab");
+  EXPECT_EQ(Utf8ToCodePage("a\xF0\x9F\x98\x80"
+                           "b",
+                           kCodePageGb2312),
+            "ab");
 }
 
 TEST(CodePageOfCharset, MapsTheLocaleCharsets) {
@@ -45,7 +48,9 @@ TEST(CodePageOfCharset, MapsTheLocaleCharsets) {
 TEST(Utf16Conversion, SurrogatePairsBecomeOneSequenceAndLoneOnesAreReplaced) {
   EXPECT_EQ(Utf16ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, static_cast<char16_t>(0xD800))), "\xEF\xBF\xBD");
-  EXPECT_EQ(Utf8ToUtf16("\xF0\x9F\x98\x80" "\xC3\xA9"), u"\U0001F600\u00e9");
+  EXPECT_EQ(Utf8ToUtf16("\xF0\x9F\x98\x80"
+                        "\xC3\xA9"),
+            u"\U0001F600\u00e9");
   EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");
 }
 

@@ -7,7 +7,7 @@ namespace orvanta::test {
 // A fresh folder under the system's temporary folder, removed with everything in
 // it when the object goes away.
 class TempDir {
-public:
+ public:
   TempDir();
   ~TempDir();
   TempDir(const TempDir&) = delete;
@@ -16,19 +16,19 @@ public:
   [[nodiscard]] const std::filesystem::path& path() const { return path_; }
   [[nodiscard]] std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
 
-private:
+ private:
   std::filesystem::path path_;
 };
 
 // Changes the current folder for the life of the object.
 class CurrentFolder {
-public:
+ public:
   explicit CurrentFolder(const std::filesystem::path& folder);
   ~CurrentFolder();
   CurrentFolder(const CurrentFolder&) = delete;
   CurrentFolder& operator=(const CurrentFolder&) = delete;
 
-private:
+ private:
   std::filesystem::path previous_;
 };
 

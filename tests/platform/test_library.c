@@ -1,0 +1,2 @@
+/* A tiny shared library for the loader test. */
+int TestAnswer(void) { return 42; }
