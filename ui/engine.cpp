@@ -21,11 +21,9 @@ GObjectPtr<WebKitWebContext> MakeContext() {
   return context;
 }
 
-GObjectPtr<WebKitSettings> MakeSettings(bool debug) {
+GObjectPtr<WebKitSettings> MakeSettings() {
   GObjectPtr<WebKitSettings> settings(webkit_settings_new());
   WebKitSettings* s = settings.get();
-  webkit_settings_set_enable_developer_extras(s, debug ? TRUE : FALSE);
-  webkit_settings_set_enable_write_console_messages_to_stdout(s, debug ? TRUE : FALSE);
   // The pages are light: rendering them without the GPU keeps them smooth and
   // saves memory (see ui/README.md).
   webkit_settings_set_hardware_acceleration_policy(s, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -41,25 +39,31 @@ GObjectPtr<WebKitSettings> MakeSettings(bool debug) {
 
 }  // namespace
 
-Engine::Engine(std::unique_ptr<PackedPages> pages, bool debug) : pages_(std::move(pages)), debug_(debug) {}
+Engine::Engine(std::unique_ptr<PackedPages> pages) : pages_(std::move(pages)) {}
 
 Engine::~Engine() = default;
 
-std::unique_ptr<Engine> Engine::Start(std::unique_ptr<PackedPages> pages, bool debug) {
+std::unique_ptr<Engine> Engine::Start(std::unique_ptr<PackedPages> pages) {
   g_set_prgname("orvanta");
   g_set_application_name("Orvanta");
   if (gtk_init_check(nullptr, nullptr) == FALSE) {
     return nullptr;
   }
   MarkUiThread();
-  std::unique_ptr<Engine> engine(new Engine(std::move(pages), debug));
+  std::unique_ptr<Engine> engine(new Engine(std::move(pages)));
   engine->context_ = MakeContext();
-  engine->settings_ = MakeSettings(debug);
+  engine->settings_ = MakeSettings();
   if (!engine->context_ || !engine->settings_) {
     return nullptr;
   }
   RegisterPageSchemes(engine->context_.get(), *engine->pages_);
   return engine;
+}
+
+void Engine::EnableDebugging() {
+  debug_ = true;
+  webkit_settings_set_enable_developer_extras(settings_.get(), TRUE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings_.get(), TRUE);
 }
 
 }  // namespace orvanta

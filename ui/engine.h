@@ -15,9 +15,7 @@ class Engine {
 public:
   // Starts GTK on the calling thread, which becomes the UI thread, and sets up
   // WebKit. Nothing when there is no display; nothing is shown either way.
-  // `debug` turns on WebKit's developer extras (the inspector) and writes page
-  // console messages to standard output.
-  static std::unique_ptr<Engine> Start(std::unique_ptr<PackedPages> pages, bool debug);
+  static std::unique_ptr<Engine> Start(std::unique_ptr<PackedPages> pages);
 
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -27,12 +25,16 @@ public:
   [[nodiscard]] WebKitSettings* Settings() const { return settings_.get(); }
   [[nodiscard]] const PackedPages& Pages() const { return *pages_; }
   [[nodiscard]] bool Debug() const { return debug_; }
+  // Turns on WebKit's developer extras (the inspector and the engine's context
+  // menu) and writes page console messages to standard output; for windows
+  // created from now on.
+  void EnableDebugging();
 
 private:
-  Engine(std::unique_ptr<PackedPages> pages, bool debug);
+  explicit Engine(std::unique_ptr<PackedPages> pages);
 
   std::unique_ptr<PackedPages> pages_;
-  bool debug_;
+  bool debug_ = false;
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitSettings> settings_;
 };

@@ -17,15 +17,10 @@ constexpr int kMaxReloads = 3;
 
 }  // namespace
 
-std::unique_ptr<WindowHost> WindowHost::Create(std::unique_ptr<PackedPages> pages, bool debug, ScriptBridge& bridge) {
-  std::unique_ptr<Engine> engine = Engine::Start(std::move(pages), debug);
-  if (!engine) {
-    return nullptr;
+WindowHost::WindowHost(std::unique_ptr<Engine> engine, bool debug, ScriptBridge& bridge) : engine_(std::move(engine)) {
+  if (debug) {
+    engine_->EnableDebugging();
   }
-  return std::unique_ptr<WindowHost>(new WindowHost(std::move(engine), bridge));
-}
-
-WindowHost::WindowHost(std::unique_ptr<Engine> engine, ScriptBridge& bridge) : engine_(std::move(engine)) {
   tray_ = std::make_unique<TrayIcon>([this] { window_->Present(); }, [this] {
     tray_->Remove();
     window_->Close();

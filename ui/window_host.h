@@ -1,13 +1,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "library/page_script.h"
 #include "library/script_bridge.h"
-#include "ui/packed_pages.h"
+#include "library/script_value.h"
 
 typedef struct _GtkWindow GtkWindow;
 typedef struct _WebKitWebView WebKitWebView;
@@ -25,10 +26,9 @@ class WebWindow;
 // the PageScript interface.
 class WindowHost final : public PageScript {
 public:
-  // Starts the engine and creates the window, hidden. Nothing when the engine
-  // cannot start (no display); nothing has been shown then. `bridge` must
-  // outlive the host.
-  static std::unique_ptr<WindowHost> Create(std::unique_ptr<PackedPages> pages, bool debug, ScriptBridge& bridge);
+  // Creates the window, hidden, on the started engine. `debug` opens it to
+  // WebKit's inspector. `bridge` must outlive the host.
+  WindowHost(std::unique_ptr<Engine> engine, bool debug, ScriptBridge& bridge);
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
@@ -51,7 +51,6 @@ public:
   [[nodiscard]] WebKitWebView* View() const;
 
 private:
-  WindowHost(std::unique_ptr<Engine> engine, ScriptBridge& bridge);
   void Reveal();
   void Quit(int code);
 
