@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <mutex>
 #include <utility>
 
 #include "ui/scheme_handler.h"
@@ -44,8 +45,11 @@ Engine::Engine(std::unique_ptr<PackedPages> pages) : pages_(std::move(pages)) {}
 Engine::~Engine() = default;
 
 std::unique_ptr<Engine> Engine::Start(std::unique_ptr<PackedPages> pages) {
-  g_set_prgname("orvanta");
-  g_set_application_name("Orvanta");
+  static std::once_flag named;
+  std::call_once(named, [] {
+    g_set_prgname("orvanta");
+    g_set_application_name("Orvanta");
+  });
   if (gtk_init_check(nullptr, nullptr) == FALSE) {
     return nullptr;
   }

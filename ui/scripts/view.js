@@ -1,9 +1,9 @@
 // The page's `view` object, in the packed pages' top frame only.
-//   view.Name(args...)  calls the program's native function Name (upper-case
-//                       first letter); the promise settles with its result or
+//   view.name(args...)  the window's own operations, listed in ui/README.md
+//                       (placeWindow, messageBox, ...);
+//   view.Name(args...)  any other name calls the program's native function of
+//                       that name; the promise settles with its result or
 //                       rejects with "not handled".
-//   view.name(args...)  the window's own operations (lower-case first letter),
-//                       listed in ui/README.md.
 // Calls travel as DOM events to the bridge script, which runs in a world of its
 // own that page script cannot reach.
 (() => {
@@ -45,6 +45,10 @@
   ]) {
     operations[name] = (...args) => send('engine', name, args);
   }
+  // Addresses of packed pages and pictures may be relative to the page.
+  for (const name of ['showDialog', 'showTrayIcon']) {
+    operations[name] = (address, ...rest) => send('engine', name, [new URL(String(address), location.href).href, ...rest]);
+  }
   const view = new Proxy(Object.freeze(operations), {
     get(target, property) {
       if (typeof property !== 'string') {
@@ -53,10 +57,13 @@
       if (Object.prototype.hasOwnProperty.call(target, property)) {
         return target[property];
       }
-      if (/^[A-Z]/.test(property)) {
-        return (...args) => send('native', property, args);
+      // Every other name is a native function's; a name the program lacks (in
+      // any letter case) rejects with "not handled". "then" is left out so that
+      // `view` is never taken for a promise.
+      if (property === 'then') {
+        return undefined;
       }
-      return undefined;
+      return (...args) => send('native', property, args);
     },
     set: () => false,
     defineProperty: () => false,
