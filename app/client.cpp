@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/bridge_functions.h"
+#include "app/foundation_functions.h"
 #include "app/command_line.h"
 #include "library/dialog.h"
 #include "library/page_script.h"
@@ -94,7 +94,7 @@ int RunClient(const std::vector<std::string>& arguments) {
   client->host = std::make_unique<WindowHost>(std::move(engine), commandLine.Debug, client->bridge);
   client->dialog = std::make_unique<Dialog>(*client->host, std::move(service), std::move(folder));
   client->dialog->ApplyStartupSettings(settings);
-  RegisterBridgeFunctions(client->bridge, *client->dialog);
+  RegisterFoundationFunctions(client->bridge, *client->dialog);
 
   client->host->LoadPage(kUpdatePage);
   client->host->Show();

@@ -2,6 +2,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -56,6 +57,9 @@ class FrameTest : public HostTest {
 protected:
   void SetUp() override {
     HostTest::SetUp();
+    if (HasFatalFailure()) {
+      return;
+    }
     bridge.Register("ListAdd", 1, BridgeThread::SerialWorker, [this](const BridgeArguments&) {
       ++listAdds;
       return ScriptValue{1};
@@ -70,11 +74,16 @@ protected:
     port = server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
     listener = std::thread([this] { server.listen_after_bind(); });
+    while (!server.is_running()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
 
   void TearDown() override {
-    server.stop();
-    listener.join();
+    if (listener.joinable()) {
+      server.stop();
+      listener.join();
+    }
     HostTest::TearDown();
   }
 

@@ -2,6 +2,8 @@
 #include <gtk/gtk.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <functional>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -216,6 +218,144 @@ TEST_F(PageTest, AWaitingCallEndsWhenThePageIsReplaced) {
   ASSERT_TRUE(result.has_value());
   EXPECT_FALSE(result->has_value());
   EXPECT_EQ(Script("return document.title"), "\"Update Page\"");
+}
+
+// The toplevel GTK window, other than the program's own, that `match` accepts.
+GtkWindow* FindToplevel(const std::function<bool(GtkWindow*)>& match) {
+  GList* windows = gtk_window_list_toplevels();
+  GtkWindow* found = nullptr;
+  for (GList* item = windows; item != nullptr && found == nullptr; item = item->next) {
+    auto* window = GTK_WINDOW(item->data);
+    if (gtk_widget_get_visible(GTK_WIDGET(window)) != FALSE && match(window)) {
+      found = window;
+    }
+  }
+  g_list_free(windows);
+  return found;
+}
+
+using WindowTest = PageTest;
+
+TEST_F(WindowTest, PlacesTheWindowOnTheWorkAreaInDeviceIndependentPixels) {
+  Load(kTestPage);
+  const auto rect = [&](const std::string& call) {
+    return Script("const r = await " + call + "; return [r.x, r.y, r.width, r.height].join(' ')");
+  };
+  EXPECT_EQ(rect("view.workArea()"), "\"0 0 1920 1080\"");
+  EXPECT_EQ(rect("view.placeWindow(700, 300)"), "\"610 390 700 300\"");
+  EXPECT_TRUE(RunUntil([&] {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    gtk_window_get_position(host->Window(), &x, &y);
+    gtk_window_get_size(host->Window(), &width, &height);
+    return x == 610 && y == 390 && width == 700 && height == 300;
+  }));
+  // Larger than the screen: cut to the work area, never off it.
+  EXPECT_EQ(rect("view.placeWindow(4000, 300)"), "\"0 390 1920 300\"");
+}
+
+TEST_F(WindowTest, MinimizesMaximizesAndRestores) {
+  Load(kTestPage);
+  Script("await view.placeWindow(864, 486)");
+  const auto state = [&](const char* key) { return Script(std::string("return (await view.windowState()).") + key); };
+  Script("await view.maximize()");
+  EXPECT_TRUE(RunUntil([&] { return state("maximized") == "true"; }));
+  Script("await view.toggleMaximize()");
+  EXPECT_TRUE(RunUntil([&] { return state("maximized") == "false"; }));
+  Script("await view.minimize()");
+  EXPECT_TRUE(RunUntil([&] { return state("minimized") == "true"; }));
+  Script("await view.show()");
+  EXPECT_TRUE(RunUntil([&] { return state("minimized") == "false"; }));
+  EXPECT_EQ(state("visible"), "true");
+}
+
+TEST_F(WindowTest, AMessageBoxReturnsWhenDismissed) {
+  Load(kTestPage);
+  // A worker's page call waits for the page function, which waits for the box.
+  std::atomic<bool> finished{false};
+  std::optional<ScriptValue> result;
+  std::thread worker([&] {
+    result = host->CallPage("AskBox", {});
+    finished = true;
+  });
+  GtkWindow* box = nullptr;
+  const bool shown = RunUntil([&] {
+    box = FindToplevel([](GtkWindow* w) { return GTK_IS_MESSAGE_DIALOG(w); });
+    return box != nullptr;
+  });
+  if (shown) {
+    EXPECT_STREQ(gtk_window_get_title(box), "Caption");
+    EXPECT_EQ(gtk_window_get_transient_for(box), host->Window());
+    RunUntil([] { return false; }, std::chrono::seconds(1));
+    EXPECT_FALSE(finished);
+    gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+  }
+  const bool done = RunUntil([&] { return finished.load(); });
+  worker.join();
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(result, ScriptValue{});
+}
+
+TEST_F(WindowTest, TheFolderChooserGivesTheChosenFolder) {
+  Load(kTestPage);
+  const std::string folder = g_get_tmp_dir();
+  PageScriptRun cancelled(host->View(), "return await view.selectFolder('Pick a folder', '" + folder + "')");
+  const auto chooser = [] { return FindToplevel([](GtkWindow* w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); }); };
+  ASSERT_TRUE(RunUntil([&] { return chooser() != nullptr; }));
+  EXPECT_STREQ(gtk_window_get_title(chooser()), "Pick a folder");
+  gtk_dialog_response(GTK_DIALOG(chooser()), GTK_RESPONSE_CANCEL);
+  EXPECT_EQ(cancelled.Finish(), "\"\"");
+
+  PageScriptRun chosen(host->View(), "return await view.selectFolder('Pick a folder', '" + folder + "')");
+  ASSERT_TRUE(RunUntil([&] { return chooser() != nullptr; }));
+  gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser()), folder.c_str());
+  RunUntil([] { return false; }, std::chrono::seconds(1));
+  gtk_dialog_response(GTK_DIALOG(chooser()), GTK_RESPONSE_ACCEPT);
+  EXPECT_EQ(chosen.Finish(), "\"" + folder + "\"");
+}
+
+TEST_F(WindowTest, AModalDialogReturnsItsPageValue) {
+  Load(kTestPage);
+  // The dialog page finds no native functions and closes with 7.
+  EXPECT_EQ(Script("return await view.showDialog('../dialog.html', 400, 300)"), "7");
+  EXPECT_EQ(Script("try { await view.showDialog('https://example.com/', 400, 300); } catch (e) { return e.message; }"),
+            "\"not handled\"");
+}
+
+TEST_F(WindowTest, TheTrayIconComesAndGoes) {
+  Load(kTestPage);
+  EXPECT_EQ(Script("return await view.showTrayIcon('../Orvanta.ico', 'Orvanta', 'Show Window', 'Exit')"), "undefined");
+  EXPECT_EQ(Script("return await view.removeTrayIcon()"), "undefined");
+}
+
+TEST_F(WindowTest, WorkersLoadPagesOnTheUiThread) {
+  Load(kTestPage);
+  std::thread worker([&] { host->LoadPage("this://app/update/update.html"); });
+  worker.join();
+  EXPECT_TRUE(RunUntil([&] { return Script("return document.title") == "\"Update Page\""; }));
+}
+
+TEST_F(WindowTest, ShowsTheTestPage) {
+  Load(kTestPage);
+  Script("await view.placeWindow(864, 486)");
+  ASSERT_TRUE(RunUntil([&] { return Script("return loads.news === 'loaded'") == "true"; }));
+  RunUntil([] { return false; }, std::chrono::seconds(1));
+  const std::string shot = std::string(ORVANTA_TEST_ARTIFACTS) + "/ui-test-page.png";
+  const std::string command = "import -window root '" + shot + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  GError* error = nullptr;
+  GdkPixbuf* picture = gdk_pixbuf_new_from_file(shot.c_str(), &error);
+  ASSERT_NE(picture, nullptr) << (error != nullptr ? error->message : "");
+  // The page's header colour (#406080) at the top of the centred window.
+  const int rowstride = gdk_pixbuf_get_rowstride(picture);
+  const guchar* pixel = gdk_pixbuf_get_pixels(picture) + (297 + 20) * rowstride + (528 + 400) * gdk_pixbuf_get_n_channels(picture);
+  EXPECT_EQ(pixel[0], 0x40);
+  EXPECT_EQ(pixel[1], 0x60);
+  EXPECT_EQ(pixel[2], 0x80);
+  g_object_unref(picture);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/bridge_functions.h"
+#include "app/foundation_functions.h"
 
 #include "service/signing.h"
 #include "settings/config_file.h"
@@ -6,7 +6,7 @@
 
 namespace orvanta {
 
-void RegisterBridgeFunctions(ScriptBridge& bridge, Dialog& dialog) {
+void RegisterFoundationFunctions(ScriptBridge& bridge, Dialog& dialog) {
   bridge.Register("ChangeLanguage", 1, BridgeThread::Ui, [&dialog](const BridgeArguments& a) {
     ChangeLanguage(dialog.WorkFolder(), a[0].AsInt32());
     return ScriptValue{0};
