@@ -358,5 +358,23 @@ TEST_F(WindowTest, ShowsTheTestPage) {
   g_object_unref(picture);
 }
 
+TEST_F(WindowTest, ClosingTheWindowEndsTheLoop) {
+  Load(kTestPage);
+  PageScriptRun close(host->View(), "view.close()");
+  EXPECT_EQ(host->Run(), 0);
+  EXPECT_EQ(host->Window(), nullptr);
+  std::optional<ScriptValue> result = ScriptValue{};
+  std::thread worker([&] { result = host->CallPage("Record", {1, 1}); });
+  worker.join();
+  EXPECT_FALSE(result.has_value());
+}
+
+TEST_F(WindowTest, AWebEngineThatEndsBeforeTheFirstPageEndsTheRunWithMinusOne) {
+  host->LoadPage(kTestPage);
+  host->Show();
+  webkit_web_view_terminate_web_process(host->View());
+  EXPECT_EQ(host->Run(), -1);
+}
+
 }  // namespace
 }  // namespace orvanta::test
