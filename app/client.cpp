@@ -6,8 +6,8 @@
 #include <system_error>
 #include <utility>
 
-#include "app/foundation_functions.h"
 #include "app/command_line.h"
+#include "app/foundation_functions.h"
 #include "library/dialog.h"
 #include "library/page_script.h"
 #include "library/script_bridge.h"
@@ -58,7 +58,8 @@ void DeleteLeftoverUpdateCopy(const std::filesystem::path& ownPath) {
 int RunClient(const std::vector<std::string>& arguments) {
   // The engine and the packed pages come first; without a display there is no
   // program.
-  std::unique_ptr<Engine> engine = Engine::Start(std::make_unique<PackedPages>(orvanta_pages_data(), orvanta_pages_size()));
+  std::unique_ptr<Engine> engine =
+      Engine::Start(std::make_unique<PackedPages>(orvanta_pages_data(), orvanta_pages_size()));
   if (!engine) {
     return -1;
   }

@@ -3,4 +3,6 @@
 
 #include "app/client.h"
 
-int main(int argc, char** argv) { return orvanta::RunClient(std::vector<std::string>(argv, argv + argc)); }
+int main(int argc, char** argv) {
+  return orvanta::RunClient(std::vector<std::string>(argv, argv + argc));
+}

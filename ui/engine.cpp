@@ -14,8 +14,9 @@ namespace {
 GObjectPtr<WebKitWebContext> MakeContext() {
   GCharPtr data(g_build_filename(g_get_user_data_dir(), "orvanta", nullptr));
   GCharPtr cache(g_build_filename(g_get_user_cache_dir(), "orvanta", nullptr));
-  GObjectPtr<WebKitWebsiteDataManager> store(WEBKIT_WEBSITE_DATA_MANAGER(
-      g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.get(), "base-cache-directory", cache.get(), nullptr)));
+  GObjectPtr<WebKitWebsiteDataManager> store(
+      WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.get(),
+                                               "base-cache-directory", cache.get(), nullptr)));
   GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(store.get()));
   // The pages come from memory; only the web pages in frames use the cache.
   webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);

@@ -12,7 +12,7 @@ namespace orvanta {
 // The UI engine: GTK and one WebKit context whose schemes serve the packed
 // pages. Everything the windows share is set here once, before any window.
 class Engine {
-public:
+ public:
   // Starts GTK on the calling thread, which becomes the UI thread, and sets up
   // WebKit. Nothing when there is no display; nothing is shown either way.
   static std::unique_ptr<Engine> Start(std::unique_ptr<PackedPages> pages);
@@ -30,7 +30,7 @@ public:
   // created from now on.
   void EnableDebugging();
 
-private:
+ private:
   explicit Engine(std::unique_ptr<PackedPages> pages);
 
   std::unique_ptr<PackedPages> pages_;

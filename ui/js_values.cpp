@@ -16,7 +16,9 @@ std::string TextOf(JSCValue* value) {
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
   const std::string text(data != nullptr ? data : "", data != nullptr ? size : 0);
-  return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) != FALSE ? text : Utf16ToUtf8(Utf8ToUtf16(text));
+  return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) != FALSE
+             ? text
+             : Utf16ToUtf8(Utf8ToUtf16(text));
 }
 
 std::optional<std::vector<ScriptArgument>> ArgumentsOf(JSCValue* array) {

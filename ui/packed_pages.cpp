@@ -8,7 +8,8 @@ namespace {
 
 std::string Lower(std::string_view text) {
   std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return lower;
 }
 
@@ -53,7 +54,8 @@ std::optional<GBytesPtr> PackedPages::Find(std::string_view path) const {
   if (place == index_.end()) {
     return std::nullopt;
   }
-  GBytes* bytes = g_resource_lookup_data(resource_, ("/" + place->second).c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  GBytes* bytes =
+      g_resource_lookup_data(resource_, ("/" + place->second).c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
   if (bytes == nullptr) {
     return std::nullopt;
   }

@@ -17,7 +17,7 @@ namespace orvanta {
 // files in mixed case (Logo.png, ../Language.tis) while the stored names may
 // differ.
 class PackedPages {
-public:
+ public:
   // `bundle` is the bytes of a bundle made by orvanta_pack_folder; they must
   // live for the process. An unreadable bundle gives an empty set of pages.
   PackedPages(const unsigned char* bundle, std::size_t size);
@@ -30,7 +30,7 @@ public:
   [[nodiscard]] std::optional<GBytesPtr> Find(std::string_view path) const;
   [[nodiscard]] std::size_t Count() const { return index_.size(); }
 
-private:
+ private:
   void IndexFolder(const std::string& folder);
 
   GResource* resource_ = nullptr;

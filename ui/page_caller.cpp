@@ -54,7 +54,8 @@ std::optional<ScriptValue> PageCaller::Call(std::string_view name, std::vector<S
   return result.get();
 }
 
-void PageCaller::Issue(const std::string& name, const std::vector<ScriptValue>& arguments, std::shared_ptr<Pending> pending) {
+void PageCaller::Issue(const std::string& name, const std::vector<ScriptValue>& arguments,
+                       std::shared_ptr<Pending> pending) {
   if (closed_) {
     if (pending) {
       pending->Settle(std::nullopt);
@@ -70,14 +71,16 @@ void PageCaller::Issue(const std::string& name, const std::vector<ScriptValue>& 
   g_variant_dict_init(&parameters, nullptr);
   g_variant_dict_insert(&parameters, "name", "s", name.c_str());
   g_variant_dict_insert(&parameters, "list", "s", list.c_str());
-  webkit_web_view_call_async_javascript_function(view_, kCallBody, -1, g_variant_dict_end(&parameters), nullptr, "orvanta:page-call",
-                                                 nullptr, Finished, pending ? new std::shared_ptr<Pending>(std::move(pending)) : nullptr);
+  webkit_web_view_call_async_javascript_function(view_, kCallBody, -1, g_variant_dict_end(&parameters), nullptr,
+                                                 "orvanta:page-call", nullptr, Finished,
+                                                 pending ? new std::shared_ptr<Pending>(std::move(pending)) : nullptr);
 }
 
 void PageCaller::Finished(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<std::shared_ptr<Pending>> pending(static_cast<std::shared_ptr<Pending>*>(data));
   GError* error = nullptr;
-  GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error));
+  GObjectPtr<JSCValue> value(
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error));
   GErrorPtr failure(error);
   if (!pending) {
     return;

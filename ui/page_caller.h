@@ -21,7 +21,7 @@ namespace orvanta {
 // page function's result, or empty when the function is missing or throws, or
 // when the page is replaced or the window closes before it returns.
 class PageCaller {
-public:
+ public:
   explicit PageCaller(WebKitWebView* view);
   PageCaller(const PageCaller&) = delete;
   PageCaller& operator=(const PageCaller&) = delete;
@@ -33,7 +33,7 @@ public:
   // UI thread: the view is going; this and every later call end empty.
   void Close();
 
-private:
+ private:
   struct Pending;
 
   void Issue(const std::string& name, const std::vector<ScriptValue>& arguments, std::shared_ptr<Pending> pending);

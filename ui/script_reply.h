@@ -17,7 +17,7 @@ inline constexpr const char* kFailed = "failed";
 // promise once. Use and release it on the UI thread only. An answer never given
 // rejects the promise with "not handled" when the object goes.
 class ScriptReply {
-public:
+ public:
   ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context);
   ~ScriptReply();
   ScriptReply(const ScriptReply&) = delete;
@@ -28,7 +28,7 @@ public:
   void ReturnJson(const std::string& json);
   void Fail(const std::string& message);
 
-private:
+ private:
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
 };

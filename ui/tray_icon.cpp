@@ -48,17 +48,24 @@ GtkWidget* AddItem(GtkWidget* menu, const std::string& label, GCallback activate
 TrayIcon::TrayIcon(std::function<void()> showWindow, std::function<void()> exit)
     : showWindow_(std::move(showWindow)), exit_(std::move(exit)) {}
 
-TrayIcon::~TrayIcon() { Remove(); }
+TrayIcon::~TrayIcon() {
+  Remove();
+}
 
-void TrayIcon::OnShow(void*, void* self) { static_cast<TrayIcon*>(self)->showWindow_(); }
+void TrayIcon::OnShow(void*, void* self) {
+  static_cast<TrayIcon*>(self)->showWindow_();
+}
 
-void TrayIcon::OnExit(void*, void* self) { static_cast<TrayIcon*>(self)->exit_(); }
+void TrayIcon::OnExit(void*, void* self) {
+  static_cast<TrayIcon*>(self)->exit_();
+}
 
-void TrayIcon::Show(GdkPixbuf* picture, const std::string& tooltip, const std::string& showLabel, const std::string& exitLabel) {
+void TrayIcon::Show(GdkPixbuf* picture, const std::string& tooltip, const std::string& showLabel,
+                    const std::string& exitLabel) {
   Remove();
   const std::string file = picture != nullptr ? SavePicture(picture, pictureFolder_) : std::string();
-  AppIndicator* indicator =
-      app_indicator_new("orvanta", file.empty() ? "applications-games" : file.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  AppIndicator* indicator = app_indicator_new("orvanta", file.empty() ? "applications-games" : file.c_str(),
+                                              APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   app_indicator_set_title(indicator, tooltip.c_str());
 
   GtkWidget* menu = gtk_menu_new();

@@ -11,7 +11,7 @@ namespace orvanta {
 // two entries: show the window and exit. Activating the icon (the tray's
 // secondary action) shows the window. Without a tray host it exists unseen.
 class TrayIcon {
-public:
+ public:
   TrayIcon(std::function<void()> showWindow, std::function<void()> exit);
   ~TrayIcon();
   TrayIcon(const TrayIcon&) = delete;
@@ -23,7 +23,7 @@ public:
   void Remove();
   [[nodiscard]] bool Shown() const { return indicator_ != nullptr; }
 
-private:
+ private:
   static void OnShow(void* item, void* self);
   static void OnExit(void* item, void* self);
 

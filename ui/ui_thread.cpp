@@ -20,13 +20,19 @@ gboolean RunTask(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void DeleteTask(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+void DeleteTask(gpointer data) {
+  delete static_cast<std::function<void()>*>(data);
+}
 
 }  // namespace
 
-void MarkUiThread() { uiThread = std::this_thread::get_id(); }
+void MarkUiThread() {
+  uiThread = std::this_thread::get_id();
+}
 
-bool OnUiThread() { return uiThread.load() == std::this_thread::get_id(); }
+bool OnUiThread() {
+  return uiThread.load() == std::this_thread::get_id();
+}
 
 void RunOnUiThread(std::function<void()> task) {
   if (OnUiThread()) {

@@ -28,10 +28,11 @@ bool IsPackedAddress(const char* uri) {
 void AddScript(WebKitUserContentManager* content, const char* name, const char* world) {
   const std::string source = UiScript(name);
   WebKitUserScript* script =
-      world != nullptr ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
-                       : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      world != nullptr
+          ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+          : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 }
@@ -56,15 +57,16 @@ void Settle(ScriptReply& reply, const BridgeOutcome& outcome) {
 }
 
 std::string RectJson(const WindowRect& rect) {
-  return "{\"x\":" + std::to_string(rect.x) + ",\"y\":" + std::to_string(rect.y) + ",\"width\":" + std::to_string(rect.width) +
-         ",\"height\":" + std::to_string(rect.height) + "}";
+  return "{\"x\":" + std::to_string(rect.x) + ",\"y\":" + std::to_string(rect.y) +
+         ",\"width\":" + std::to_string(rect.width) + ",\"height\":" + std::to_string(rect.height) + "}";
 }
 
 std::string JsonOf(const ScriptArgument& argument) {
   switch (argument.Type()) {
     case ScriptArgument::Kind::Boolean:
     case ScriptArgument::Kind::Number:
-      return argument.AsText() == "NaN" || argument.AsText().find("Infinity") != std::string::npos ? "null" : argument.AsText();
+      return argument.AsText() == "NaN" || argument.AsText().find("Infinity") != std::string::npos ? "null"
+                                                                                                   : argument.AsText();
     case ScriptArgument::Kind::Text:
       return JsonStringOf(argument.AsText());
     case ScriptArgument::Kind::Undefined:
@@ -77,7 +79,11 @@ std::string JsonOf(const ScriptArgument& argument) {
 }  // namespace
 
 WebWindow::WebWindow(Engine& engine, ScriptBridge* bridge, TrayIcon* tray, WebWindow* owner)
-    : engine_(engine), bridge_(bridge), tray_(tray), dialog_(owner != nullptr), content_(webkit_user_content_manager_new()) {
+    : engine_(engine),
+      bridge_(bridge),
+      tray_(tray),
+      dialog_(owner != nullptr),
+      content_(webkit_user_content_manager_new()) {
   WebKitUserContentManager* content = content_.get();
   g_signal_connect(content, "script-message-with-reply-received::orvanta", G_CALLBACK(OnScriptMessage), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kChannel, kWorld);
@@ -86,10 +92,11 @@ WebWindow::WebWindow(Engine& engine, ScriptBridge* bridge, TrayIcon* tray, WebWi
 
   // A dialog shares its owner's web process; every window has its own content
   // manager, so a message always reaches the window it came from.
-  GtkWidget* view = owner != nullptr ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", owner->view_, "settings",
-                                                               engine.Settings(), "user-content-manager", content, nullptr))
-                                     : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.Context(), "settings",
-                                                               engine.Settings(), "user-content-manager", content, nullptr));
+  GtkWidget* view = owner != nullptr
+                        ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", owner->view_, "settings",
+                                                  engine.Settings(), "user-content-manager", content, nullptr))
+                        : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.Context(), "settings",
+                                                  engine.Settings(), "user-content-manager", content, nullptr));
   view_ = WEBKIT_WEB_VIEW(view);
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_decorated(window_, FALSE);
@@ -147,7 +154,8 @@ void WebWindow::Close() {
 WindowRect WebWindow::WorkArea() const {
   GdkDisplay* display = window_ != nullptr ? gtk_widget_get_display(GTK_WIDGET(window_)) : gdk_display_get_default();
   GdkWindow* surface = window_ != nullptr ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
-  GdkMonitor* monitor = surface != nullptr ? gdk_display_get_monitor_at_window(display, surface) : gdk_display_get_primary_monitor(display);
+  GdkMonitor* monitor = surface != nullptr ? gdk_display_get_monitor_at_window(display, surface)
+                                           : gdk_display_get_primary_monitor(display);
   if (monitor == nullptr) {
     monitor = gdk_display_get_monitor(display, 0);
   }
@@ -167,11 +175,15 @@ void WebWindow::PlaceCentred(int width, int height) {
   gtk_window_move(window_, rect.x, rect.y);
 }
 
-bool WebWindow::ShowsPackedPage() const { return view_ != nullptr && IsPackedAddress(webkit_web_view_get_uri(view_)); }
+bool WebWindow::ShowsPackedPage() const {
+  return view_ != nullptr && IsPackedAddress(webkit_web_view_get_uri(view_));
+}
 
-gboolean WebWindow::OnScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer self) {
+gboolean WebWindow::OnScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                    gpointer self) {
   try {
-    static_cast<WebWindow*>(self)->Receive(message, std::make_shared<ScriptReply>(reply, jsc_value_get_context(message)));
+    static_cast<WebWindow*>(self)->Receive(message,
+                                           std::make_shared<ScriptReply>(reply, jsc_value_get_context(message)));
   } catch (...) {
     // The reply rejected the page's promise when it went.
   }
@@ -212,7 +224,8 @@ void WebWindow::CallNative(const std::string& name, BridgeArguments arguments, S
   });
 }
 
-void WebWindow::CallFromFrame(const std::string& origin, const std::string& name, BridgeArguments arguments, ScriptReplyPtr reply) {
+void WebWindow::CallFromFrame(const std::string& origin, const std::string& name, BridgeArguments arguments,
+                              ScriptReplyPtr reply) {
   if (bridge_ == nullptr) {
     reply->Fail(kNotHandled);
     return;
@@ -249,7 +262,8 @@ void WebWindow::Operate(const std::string& name, const BridgeArguments& argument
       {"", 0, 0, nullptr},
   }};
   for (const Entry& entry : kOperations) {
-    if (entry.operation != nullptr && entry.name == name && arguments.size() >= entry.minimum && arguments.size() <= entry.maximum) {
+    if (entry.operation != nullptr && entry.name == name && arguments.size() >= entry.minimum &&
+        arguments.size() <= entry.maximum) {
       if (window_ == nullptr) {
         reply->Fail(kNotHandled);
         return;
@@ -287,9 +301,13 @@ void WebWindow::PlaceWindow(const BridgeArguments& a, ScriptReplyPtr reply) {
   reply->ReturnJson(RectJson(rect));
 }
 
-void WebWindow::GetWorkArea(const BridgeArguments&, ScriptReplyPtr reply) { reply->ReturnJson(RectJson(WorkArea())); }
+void WebWindow::GetWorkArea(const BridgeArguments&, ScriptReplyPtr reply) {
+  reply->ReturnJson(RectJson(WorkArea()));
+}
 
-void WebWindow::GetWindowState(const BridgeArguments&, ScriptReplyPtr reply) { reply->ReturnJson(StateJson()); }
+void WebWindow::GetWindowState(const BridgeArguments&, ScriptReplyPtr reply) {
+  reply->ReturnJson(StateJson());
+}
 
 void WebWindow::Minimize(const BridgeArguments&, ScriptReplyPtr reply) {
   gtk_window_iconify(window_);
@@ -344,7 +362,8 @@ void WebWindow::MessageBox(const BridgeArguments& a, ScriptReplyPtr reply) {
 }
 
 void WebWindow::SelectFolder(const BridgeArguments& a, ScriptReplyPtr reply) {
-  ChooseFolder(window_, a[0].AsText(), a[1].AsText(), [reply](std::string folder) { reply->Return(Utf8Text{std::move(folder)}); });
+  ChooseFolder(window_, a[0].AsText(), a[1].AsText(),
+               [reply](std::string folder) { reply->Return(Utf8Text{std::move(folder)}); });
 }
 
 void WebWindow::ShowDialog(const BridgeArguments& a, ScriptReplyPtr reply) {
@@ -411,7 +430,8 @@ gboolean WebWindow::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError
   return TRUE;
 }
 
-gboolean WebWindow::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean WebWindow::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -439,7 +459,9 @@ void WebWindow::OnTitleChanged(WebKitWebView* view, GParamSpec*, gpointer self) 
   gtk_window_set_title(window->window_, title != nullptr && *title != '\0' ? title : "Orvanta");
 }
 
-void WebWindow::OnViewClose(WebKitWebView*, gpointer self) { static_cast<WebWindow*>(self)->Close(); }
+void WebWindow::OnViewClose(WebKitWebView*, gpointer self) {
+  static_cast<WebWindow*>(self)->Close();
+}
 
 void WebWindow::OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
   auto* window = static_cast<WebWindow*>(self);

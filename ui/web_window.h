@@ -24,7 +24,7 @@ namespace orvanta {
 // move, message box, folder chooser, dialog, tray icon) are the same for both;
 // ui/README.md lists them.
 class WebWindow {
-public:
+ public:
   // `bridge` and `tray` may be null (dialogs have neither); `owner` makes the
   // window a modal dialog of that window.
   WebWindow(Engine& engine, ScriptBridge* bridge, TrayIcon* tray, WebWindow* owner);
@@ -50,12 +50,13 @@ public:
   std::function<void()> onDestroyed;
   std::function<void()> onProcessEnded;
 
-private:
+ private:
   using Operation = void (WebWindow::*)(const BridgeArguments&, ScriptReplyPtr);
 
   void Receive(JSCValue* message, ScriptReplyPtr reply);
   void CallNative(const std::string& name, BridgeArguments arguments, ScriptReplyPtr reply);
-  void CallFromFrame(const std::string& origin, const std::string& name, BridgeArguments arguments, ScriptReplyPtr reply);
+  void CallFromFrame(const std::string& origin, const std::string& name, BridgeArguments arguments,
+                     ScriptReplyPtr reply);
   void Operate(const std::string& name, const BridgeArguments& arguments, ScriptReplyPtr reply);
   [[nodiscard]] bool ShowsPackedPage() const;
   [[nodiscard]] std::string StateJson() const;
@@ -77,10 +78,12 @@ private:
   void RemoveTrayIcon(const BridgeArguments& a, ScriptReplyPtr reply);
   void SetIcon(const BridgeArguments& a, ScriptReplyPtr reply);
 
-  static gboolean OnScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean OnScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                  gpointer self);
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self);
-  static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer self);
+  static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer self);
   static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer self);
   static void OnTitleChanged(WebKitWebView* view, GParamSpec*, gpointer self);
   static void OnViewClose(WebKitWebView*, gpointer self);

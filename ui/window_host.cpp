@@ -21,10 +21,11 @@ WindowHost::WindowHost(std::unique_ptr<Engine> engine, bool debug, ScriptBridge&
   if (debug) {
     engine_->EnableDebugging();
   }
-  tray_ = std::make_unique<TrayIcon>([this] { window_->Present(); }, [this] {
-    tray_->Remove();
-    window_->Close();
-  });
+  tray_ = std::make_unique<TrayIcon>([this] { window_->Present(); },
+                                     [this] {
+                                       tray_->Remove();
+                                       window_->Close();
+                                     });
   window_ = std::make_unique<WebWindow>(*engine_, &bridge, tray_.get(), nullptr);
   caller_ = std::make_unique<PageCaller>(window_->View());
 
@@ -98,8 +99,12 @@ int WindowHost::Run() {
   return exitCode_;
 }
 
-GtkWindow* WindowHost::Window() const { return window_->Window(); }
+GtkWindow* WindowHost::Window() const {
+  return window_->Window();
+}
 
-WebKitWebView* WindowHost::View() const { return window_->View(); }
+WebKitWebView* WindowHost::View() const {
+  return window_->View();
+}
 
 }  // namespace orvanta

@@ -25,7 +25,7 @@ class WebWindow;
 // `bridge` through its `view` object; native code reaches page script through
 // the PageScript interface.
 class WindowHost final : public PageScript {
-public:
+ public:
   // Creates the window, hidden, on the started engine. `debug` opens it to
   // WebKit's inspector. `bridge` must outlive the host.
   WindowHost(std::unique_ptr<Engine> engine, bool debug, ScriptBridge& bridge);
@@ -50,7 +50,7 @@ public:
   [[nodiscard]] GtkWindow* Window() const;
   [[nodiscard]] WebKitWebView* View() const;
 
-private:
+ private:
   void Reveal();
   void Quit(int code);
 

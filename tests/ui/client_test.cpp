@@ -128,7 +128,7 @@ bool WaitForWindow(pid_t pid) {
 }
 
 class ClientTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     client = folder / "orvanta";
     fs::copy_file(ORVANTA_CLIENT_PATH, client);
@@ -175,8 +175,8 @@ TEST_F(ClientTest, AStartWithUpdateProceedsWhileAnotherInstanceRuns) {
 
 TEST(Client, EndsWithMinusOneWithoutADisplay) {
   test::TempDir folder;
-  const std::string command = "cd '" + folder.path().string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" + ORVANTA_CLIENT_PATH +
-                              "' >/dev/null 2>&1";
+  const std::string command = "cd '" + folder.path().string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
+                              ORVANTA_CLIENT_PATH + "' >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255);

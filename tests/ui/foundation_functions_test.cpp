@@ -12,7 +12,7 @@ namespace orvanta {
 namespace {
 
 class NoPage : public PageScript {
-public:
+ public:
   std::optional<ScriptValue> CallPage(std::string_view, std::vector<ScriptValue>) override { return std::nullopt; }
   void LoadPage(std::string_view) override {}
 };

@@ -54,7 +54,7 @@ addEventListener('message', async (event) => {
 </script></body></html>)html";
 
 class FrameTest : public HostTest {
-protected:
+ protected:
   void SetUp() override {
     HostTest::SetUp();
     if (HasFatalFailure()) {
@@ -70,7 +70,9 @@ protected:
       ++languageChanges;
       return ScriptValue{0};
     });
-    server.Get("/frame.html", [](const httplib::Request&, httplib::Response& response) { response.set_content(kFramePage, "text/html"); });
+    server.Get("/frame.html", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(kFramePage, "text/html");
+    });
     port = server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
     listener = std::thread([this] { server.listen_after_bind(); });

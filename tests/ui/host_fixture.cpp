@@ -14,7 +14,8 @@ namespace orvanta::test {
 bool RunUntil(const std::function<bool()>& done, std::chrono::seconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   // A steady tick, so the loop wakes to check even when nothing else happens.
-  const guint tick = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  const guint tick = g_timeout_add(
+      10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   while (!done() && std::chrono::steady_clock::now() < deadline) {
     g_main_context_iteration(nullptr, TRUE);
   }
@@ -28,7 +29,8 @@ PageScriptRun::PageScriptRun(WebKitWebView* view, const std::string& body) : sta
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::shared_ptr<State>> state(static_cast<std::shared_ptr<State>*>(data));
         GError* error = nullptr;
-        GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error));
+        GObjectPtr<JSCValue> value(
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error));
         if (error != nullptr) {
           (*state)->result = std::string("error: ") + error->message;
           g_error_free(error);
@@ -47,16 +49,20 @@ std::string PageScriptRun::Finish() {
 }
 
 void HostTest::SetUp() {
-  std::unique_ptr<Engine> engine = Engine::Start(std::make_unique<PackedPages>(orvanta_test_pages_data(), orvanta_test_pages_size()));
+  std::unique_ptr<Engine> engine =
+      Engine::Start(std::make_unique<PackedPages>(orvanta_test_pages_data(), orvanta_test_pages_size()));
   ASSERT_TRUE(engine) << "no display";
   host = std::make_unique<WindowHost>(std::move(engine), false, bridge);
 }
 
-void HostTest::TearDown() { host.reset(); }
+void HostTest::TearDown() {
+  host.reset();
+}
 
 void HostTest::Load(const std::string& address) {
   bool finished = false;
-  const gulong handler = g_signal_connect(host->View(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  const gulong handler = g_signal_connect(host->View(), "load-changed",
+                                          G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                                             if (event == WEBKIT_LOAD_FINISHED) {
                                               *static_cast<bool*>(data) = true;
                                             }
@@ -68,6 +74,8 @@ void HostTest::Load(const std::string& address) {
   g_signal_handler_disconnect(host->View(), handler);
 }
 
-std::string HostTest::Script(const std::string& body) { return PageScriptRun(host->View(), body).Finish(); }
+std::string HostTest::Script(const std::string& body) {
+  return PageScriptRun(host->View(), body).Finish();
+}
 
 }  // namespace orvanta::test

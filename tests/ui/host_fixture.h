@@ -19,13 +19,13 @@ bool RunUntil(const std::function<bool()>& done, std::chrono::seconds timeout = 
 
 // A script started in the page's own world; `Finish` waits for its result.
 class PageScriptRun {
-public:
+ public:
   PageScriptRun(WebKitWebView* view, const std::string& body);
   // The result as JSON text, "undefined", or "error: <message>".
   std::string Finish();
   [[nodiscard]] bool Done() const { return state_->done; }
 
-private:
+ private:
   struct State {
     bool done = false;
     std::string result;
@@ -36,7 +36,7 @@ private:
 // A window host on the test pages (tests/ui/pages), with a fresh bridge the test
 // fills before loading a page.
 class HostTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override;
   void TearDown() override;
 

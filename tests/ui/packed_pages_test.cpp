@@ -68,7 +68,8 @@ TEST(PagesAddress, ServesScriptsAsJavaScript) {
 TEST(PackedPages, FindsFilesInAnyLetterCase) {
   const PackedPages pages(orvanta_test_pages_data(), orvanta_test_pages_size());
   EXPECT_GT(pages.Count(), 5U);
-  for (const char* path : {"main/gamenews.png", "main/GameNews.png", "MAIN/GAMENEWS.PNG", "Language.tis", "Orvanta.ico"}) {
+  for (const char* path :
+       {"main/gamenews.png", "main/GameNews.png", "MAIN/GAMENEWS.PNG", "Language.tis", "Orvanta.ico"}) {
     const auto bytes = pages.Find(path);
     ASSERT_TRUE(bytes.has_value()) << path;
     EXPECT_GT(g_bytes_get_size(bytes->get()), 0U) << path;
@@ -98,7 +99,10 @@ TEST(WindowPlacement, CentresOnTheWorkAreaAndStaysOnIt) {
 
 TEST(PageValues, TextsReachThePageAsValidUtf8) {
   EXPECT_EQ(PageText(ScriptValue{Utf8Text{"游戏 😀"}}), "游戏 😀");
-  EXPECT_EQ(PageText(ScriptValue{Utf8Text{"a\xff" "b"}}), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(PageText(ScriptValue{Utf8Text{"a\xff"
+                                          "b"}}),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(PageText(ScriptValue{SystemText{"D:/Games"}}), "D:/Games");
   EXPECT_EQ(PageText(ScriptValue{7}), "");
   EXPECT_EQ(JsonArrayOf({ScriptValue{}, ScriptValue{-3}, ScriptValue{true}, ScriptValue{Utf8Text{"\"q\"\\\n\x01游"}}}),

@@ -2,9 +2,9 @@
 #include <gtk/gtk.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 constexpr const char* kTestPage = "this://app/main/index.html";
 
 class PageTest : public HostTest {
-protected:
+ protected:
   void SetUp() override {
     HostTest::SetUp();
     bridge.Register("EchoText", 1, BridgeThread::Ui, [this](const BridgeArguments& a) {
@@ -29,8 +29,10 @@ protected:
       received = a[0].AsText();
       return ScriptValue{Utf8Text{received}};
     });
-    bridge.Register("EchoInt", 1, BridgeThread::Ui, [](const BridgeArguments& a) { return ScriptValue{a[0].AsInt32()}; });
-    bridge.Register("SystemPath", 0, BridgeThread::Ui, [](const BridgeArguments&) { return ScriptValue{SystemText{"/tmp/games"}}; });
+    bridge.Register("EchoInt", 1, BridgeThread::Ui,
+                    [](const BridgeArguments& a) { return ScriptValue{a[0].AsInt32()}; });
+    bridge.Register("SystemPath", 0, BridgeThread::Ui,
+                    [](const BridgeArguments&) { return ScriptValue{SystemText{"/tmp/games"}}; });
     bridge.Register("IsReady", 0, BridgeThread::Ui, [](const BridgeArguments&) { return ScriptValue{true}; });
     bridge.Register("GetDoWhat", 1, BridgeThread::Ui, [this](const BridgeArguments&) {
       ++runs;
@@ -56,13 +58,15 @@ TEST_F(PageTest, ServesPackedPagesWithoutRegardToCase) {
   Load("this://app///main/index.html");
   EXPECT_EQ(Script("return document.title"), "\"Test Page\"");
   EXPECT_EQ(Script("return location.origin"), "\"this://app\"");
-  ASSERT_TRUE(RunUntil([&] { return Script("return loads.news !== 'pending' && loads.missing !== 'pending'") == "true"; }));
+  ASSERT_TRUE(
+      RunUntil([&] { return Script("return loads.news !== 'pending' && loads.missing !== 'pending'") == "true"; }));
   // GameNews.png is stored as gamenews.png; Missing.png is not packed at all.
   EXPECT_EQ(Script("return loads.news"), "\"loaded\"");
   EXPECT_EQ(Script("return loads.missing"), "\"failed\"");
   // ../Language.tis ran as a script, read as UTF-8.
   EXPECT_EQ(Script("return document.getElementById('text').textContent"), "\"更新中... / Updating...\"");
-  EXPECT_EQ(Script("return (await fetch('../language.tis')).headers.get('content-type')"), "\"text/javascript; charset=utf-8\"");
+  EXPECT_EQ(Script("return (await fetch('../language.tis')).headers.get('content-type')"),
+            "\"text/javascript; charset=utf-8\"");
   EXPECT_EQ(Script("return (await fetch('nothing.txt')).status"), "404");
   EXPECT_EQ(Script("return (await fetch('res:main/GAMENEWS.PNG')).status"), "200");
 }
@@ -92,7 +96,9 @@ TEST_F(PageTest, ValuesCrossTheBridgeInBothDirections) {
   EXPECT_EQ(Script("return (await view.EchoText('a\\ud800b\\udc00')) === 'a\\ufffdb\\ufffd'"), "true");
   {
     std::scoped_lock lock(mutex);
-    EXPECT_EQ(received, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(received,
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
   }
   EXPECT_EQ(Script("return await view.EchoText(12.5)"), "\"12.5\"");
 }
@@ -100,10 +106,12 @@ TEST_F(PageTest, ValuesCrossTheBridgeInBothDirections) {
 TEST_F(PageTest, OnlyExactNamesAndCountsAreHandled) {
   Load(kTestPage);
   const char* rejected[] = {
-      "view.GetDoWhat()", "view.GetDoWhat(1, 2)", "view.getdowhat(1)", "view.InstallGame(5)", "view.Unknown()", "view['']()",
+      "view.GetDoWhat()",    "view.GetDoWhat(1, 2)", "view.getdowhat(1)",
+      "view.InstallGame(5)", "view.Unknown()",       "view['']()",
   };
   for (const char* call : rejected) {
-    EXPECT_EQ(Script(std::string("try { await ") + call + "; return 'ran'; } catch (e) { return e.message; }"), "\"not handled\"")
+    EXPECT_EQ(Script(std::string("try { await ") + call + "; return 'ran'; } catch (e) { return e.message; }"),
+              "\"not handled\"")
         << call;
   }
   EXPECT_EQ(runs, 0);
@@ -351,7 +359,8 @@ TEST_F(WindowTest, ShowsTheTestPage) {
   ASSERT_NE(picture, nullptr) << (error != nullptr ? error->message : "");
   // The page's header colour (#406080) at the top of the centred window.
   const int rowstride = gdk_pixbuf_get_rowstride(picture);
-  const guchar* pixel = gdk_pixbuf_get_pixels(picture) + (297 + 20) * rowstride + (528 + 400) * gdk_pixbuf_get_n_channels(picture);
+  const guchar* pixel =
+      gdk_pixbuf_get_pixels(picture) + (297 + 20) * rowstride + (528 + 400) * gdk_pixbuf_get_n_channels(picture);
   EXPECT_EQ(pixel[0], 0x40);
   EXPECT_EQ(pixel[1], 0x60);
   EXPECT_EQ(pixel[2], 0x80);
