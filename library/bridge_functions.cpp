@@ -1,6 +1,12 @@
 #include "library/bridge_functions.h"
 
+#include "launch/launch_worker.h"
+#include "library/add_local_game.h"
+#include "library/agreement.h"
+#include "library/game_folders.h"
 #include "library/list_membership.h"
+#include "library/open_targets.h"
+#include "library/uninstall_game.h"
 #include "service/signing.h"
 #include "settings/config_file.h"
 #include "signin/login.h"
@@ -69,12 +75,36 @@ void RegisterSignInAndList(ScriptBridge& bridge, Dialog& d) {
   bridge.Register("ReOpenShop", 1, BridgeThread::Ui, [&d](const Args& a) { return Int(ReOpenShop(d, a[0].AsText())); });
 }
 
+void RegisterLocalGames(ScriptBridge& bridge, Dialog& d) {
+  bridge.Register("StartGame", 1, BridgeThread::SerialWorker, [&d](const Args& a) {
+    return Int(StartGame(d, a[0].AsInt32(),
+                         [&d](std::int32_t gameId) { d.StartWorker([&d, gameId] { LaunchWorker(d, gameId); }); }));
+  });
+  bridge.Register("OpenUrl", 1, BridgeThread::Ui, [&d](const Args& a) { return Int(OpenUrl(d, a[0].AsInt32())); });
+  bridge.Register("OpenWebUrl", 1, BridgeThread::Ui, [](const Args& a) { return Int(OpenWebUrl(a[0].AsText())); });
+  bridge.Register("OpenGameDirectory", 1, BridgeThread::Ui,
+                  [&d](const Args& a) { return Int(OpenGameDirectory(d, a[0].AsInt32())); });
+  bridge.Register("GetDefaultFolder", 0, BridgeThread::Ui,
+                  [&d](const Args&) { return ScriptValue::SystemText(GetDefaultFolder(d)); });
+  bridge.Register("GetMyFolder", 0, BridgeThread::Ui,
+                  [&d](const Args&) { return ScriptValue::SystemText(GetMyFolder(d)); });
+  bridge.Register("AddLocalGame", 1, BridgeThread::SerialWorker,
+                  [&d](const Args& a) { return Int(AddLocalGame(d, a[0].AsText())); });
+  bridge.Register("UninstallGame", 1, BridgeThread::Ui,
+                  [&d](const Args& a) { return Int(UninstallGame(d, a[0].AsInt32())); });
+  bridge.Register("IsAgreeAgreement", 1, BridgeThread::Ui,
+                  [&d](const Args& a) { return Int(IsAgreeAgreement(d, a[0].AsInt32())); });
+  bridge.Register("SaveAgreement", 2, BridgeThread::Ui,
+                  [&d](const Args& a) { return Int(SaveAgreement(d, a[0].AsInt32(), a[1].AsInt32())); });
+}
+
 }  // namespace
 
 void RegisterBridgeFunctions(ScriptBridge& bridge, Dialog& dialog) {
   RegisterGameQueries(bridge, dialog);
   RegisterSettingsAndAddresses(bridge, dialog);
   RegisterSignInAndList(bridge, dialog);
+  RegisterLocalGames(bridge, dialog);
 }
 
 }  // namespace orvanta
