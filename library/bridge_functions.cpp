@@ -1,5 +1,6 @@
 #include "library/bridge_functions.h"
 
+#include "install/install_job.h"
 #include "launch/launch_worker.h"
 #include "library/add_local_game.h"
 #include "library/agreement.h"
@@ -98,6 +99,13 @@ void RegisterLocalGames(ScriptBridge& bridge, Dialog& d) {
                   [&d](const Args& a) { return Int(SaveAgreement(d, a[0].AsInt32(), a[1].AsInt32())); });
 }
 
+void RegisterInstall(ScriptBridge& bridge, Dialog& d) {
+  bridge.Register("InstallGame", 2, BridgeThread::Ui,
+                  [&d](const Args& a) { return Int(InstallGame(d, a[0].AsInt32(), a[1].AsText())); });
+  bridge.Register("Pause", 1, BridgeThread::Ui, [&d](const Args& a) { return Int(Pause(d, a[0].AsInt32())); });
+  bridge.Register("Stop", 1, BridgeThread::SerialWorker, [&d](const Args& a) { return Int(Stop(d, a[0].AsInt32())); });
+}
+
 }  // namespace
 
 void RegisterBridgeFunctions(ScriptBridge& bridge, Dialog& dialog) {
@@ -105,6 +113,7 @@ void RegisterBridgeFunctions(ScriptBridge& bridge, Dialog& dialog) {
   RegisterSettingsAndAddresses(bridge, dialog);
   RegisterSignInAndList(bridge, dialog);
   RegisterLocalGames(bridge, dialog);
+  RegisterInstall(bridge, dialog);
 }
 
 }  // namespace orvanta

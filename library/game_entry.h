@@ -65,6 +65,9 @@ class GameEntry {
   std::atomic<std::uint64_t> IntervalBytes{0};
   std::atomic<std::uint64_t> LastBytes{0};
   std::atomic<std::uint64_t> LastTick{0};
+  // Set while an install job thread works on this game, so that a resume never
+  // runs a second job on the same files.
+  std::atomic<bool> JobActive{false};
 };
 
 }  // namespace orvanta

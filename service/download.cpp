@@ -27,6 +27,10 @@ constexpr const char* kUserAgent = "libcurl-agent/1.0";
 // reaches the disk in large sequential writes.
 constexpr std::size_t kSegmentFileBufferBytes = std::size_t{1} << 20U;
 
+// libcurl's largest receive buffer: far fewer reads and write callbacks per
+// volume than its 16 KiB default.
+constexpr long kReceiveBufferBytes = 512L * 1024L;
+
 }  // namespace
 
 bool DownLoad::Download(std::atomic<std::uint8_t>* stopByte, const std::string& url,
@@ -43,6 +47,7 @@ bool DownLoad::Download(std::atomic<std::uint8_t>* stopByte, const std::string& 
   for (auto& counter : segmentBytes_) {
     counter = 0;
   }
+  transfersOver_ = false;
 
   std::array<bool, kSegmentCount> results{};
   std::array<std::thread, kSegmentCount> segments;
@@ -77,6 +82,11 @@ bool DownLoad::Download(std::atomic<std::uint8_t>* stopByte, const std::string& 
     }
   }
   stopFlag_->store(1);
+  {
+    const std::lock_guard lock(progressLock_);
+    transfersOver_ = true;
+  }
+  progressWake_.notify_all();
   if (progress.joinable()) {
     progress.join();
   }
@@ -148,6 +158,7 @@ DownLoad::Attempt DownLoad::TrySegmentOnce(const std::string& url, std::uint64_t
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
   curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str());
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   const bool transferred = curl_easy_perform(curl) == CURLE_OK;
   const bool written = std::fclose(file) == 0;
   const bool whole = reply.Accepted() && received.load() == last - first + 1;
@@ -159,7 +170,12 @@ void DownLoad::ReportProgress(const ProgressCallback& callback) {
     return;
   }
   do {
-    std::this_thread::sleep_for(kProgressInterval);
+    // The end of the transfers cuts the wait short, so the download does not
+    // idle for up to one interval after its last byte.
+    {
+      std::unique_lock lock(progressLock_);
+      progressWake_.wait_for(lock, kProgressInterval, [this] { return transfersOver_; });
+    }
     std::uint64_t received = 0;
     for (const auto& counter : segmentBytes_) {
       received += counter.load(std::memory_order_relaxed);
