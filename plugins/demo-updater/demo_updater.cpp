@@ -2,7 +2,8 @@
 //
 // GetGameID reads the game's id from "GameId.txt" (decimal text) in the folder.
 // Start reports a few status texts and progress from 0 to 200 and then starts
-// the demo game's program, "game.sh" in the folder. Files in the game folder
+// the demo game's program: "game.sh" in the folder, or else the first "*.sh"
+// in its "bin" folder. Files in the game folder
 // change what Start does:
 //   "demo-message.txt"  its content is shown to the player (onMessage);
 //   "demo-replace"      asks for replacement by "UpdateGame.new.so" in the
@@ -31,7 +32,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -108,12 +111,32 @@ struct Callbacks {
   }
 };
 
+// The demo game's program, relative to the game folder: "game.sh", or else the
+// first "*.sh" by name in "bin". Empty when there is none.
+std::string FindGameProgram(const std::string& folder) {
+  if (Exists(folder + "/game.sh")) {
+    return "./game.sh";
+  }
+  std::string first;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder + "/bin", error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    const bool script = name.size() > 3 && name.compare(name.size() - 3, 3, ".sh") == 0;
+    if (script && (first.empty() || name < first)) {
+      first = name;
+    }
+  }
+  return first.empty() ? first : "./bin/" + first;
+}
+
 // Starts the demo game in its own session, so that it is neither the client's
 // child nor tied to the client's terminal: setsid forks it off and returns at
 // once. The script runs through /bin/sh, as archives do not keep the execute
-// bit, and inside its folder, which it may name relatively.
+// bit, and inside the game folder, so relative names mean the game's files.
 bool StartDemoGame(const std::string& folder) {
-  if (!Exists(folder + "/game.sh")) {
+  const std::string program = FindGameProgram(folder);
+  if (program.empty()) {
     return false;
   }
   posix_spawn_file_actions_t actions;
@@ -122,7 +145,7 @@ bool StartDemoGame(const std::string& folder) {
   }
   bool started = false;
   if (posix_spawn_file_actions_addchdir_np(&actions, folder.c_str()) == 0) {
-    std::vector<std::string> words{"setsid", "--fork", "--", "/bin/sh", "./game.sh"};
+    std::vector<std::string> words{"setsid", "--fork", "--", "/bin/sh", program};
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
     for (std::string& word : words) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,43 +12,55 @@
 #include "library/bridge_functions.h"
 #include "library/game_folders.h"
 #include "library/uninstall_game.h"
-#include "service_stub.h"
+#include "service/endpoints.h"
+#include "service/md5.h"
+#include "service/signing.h"
 #include "settings/library_file.h"
-#include "support/page_recorder.h"
-#include "support/temp_dir.h"
+#include "support/service_fixture.h"
 
 namespace orvanta {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::int32_t kGame = 12;
+constexpr std::int32_t kGame = test::kSplitGameId;
 
-// A work folder, a page, the service and a game folder holding the demo
-// plug-in, ready to be added or uninstalled.
-class LocalGamesTest : public ::testing::Test {
+void MakeGameFolder(const fs::path& folder, std::int32_t id) {
+  fs::create_directories(folder / "data");
+  fs::copy_file(ORVANTA_DEMO_UPDATER, folder / "UpdateGame.so");
+  test::WriteFile(folder / "GameId.txt", std::to_string(id));
+  test::WriteFile(folder / "data" / "level1.pak", "level");
+  test::WriteFile(folder / "game.sh", "echo started > game-started\n");
+}
+
+// A player signed in to the dev service, and a game folder holding the demo
+// plug-in, ready to be added or uninstalled. The working folder lies inside a
+// test folder of its own, so that nothing outside it is at stake.
+class LocalGamesTest : public test::ServiceFixture {
  protected:
   void SetUp() override {
+    fs::create_directory(workFolder_);
+    dialog_ = std::make_unique<Dialog>(page_, Settings(), workFolder_);
     CatalogueRecord record;
     record.Id = kGame;
-    record.Name = "Twelve";
-    dialog_.InsertGame(std::move(record));
-    dialog_.Token.Set("tok");
-    fs::create_directory(work_);
+    record.Name = "Star Harbor";
+    dialog_->InsertGame(std::move(record));
+    SignIn();
     MakeGameFolder(game_, kGame);
+    service_.ClearRequests();
   }
 
-  static void MakeGameFolder(const fs::path& folder, std::int32_t id) {
-    fs::create_directories(folder / "data");
-    fs::copy_file(ORVANTA_DEMO_UPDATER, folder / "UpdateGame.so");
-    test::WriteFile(folder / "GameId.txt", std::to_string(id));
-    test::WriteFile(folder / "data" / "level1.pak", "level");
-    test::WriteFile(folder / "game.sh", "echo started > game-started\n");
+  void SignIn() {
+    const TokenAnswer answer = DecodeTokenAnswer(SendRequest(LoginRequest(
+        Settings(), std::string(test::kPlayerAccount.name), Md5Hex(test::kPlayerAccount.password), TimeStamp())));
+    ASSERT_EQ(answer.status, 1);
+    dialog_->Token.Set(answer.token.value_or(""));
+    dialog_->RefreshToken.Set(answer.refreshToken.value_or(""));
   }
 
-  LibraryFileContent LibraryFile() const { return ReadLibraryFile(work_ / kLibraryFile); }
-  std::vector<test::ServiceStub::Request> RequestsTo(const std::string& path) const {
-    std::vector<test::ServiceStub::Request> found;
+  LibraryFileContent LibraryFile() const { return ReadLibraryFile(workFolder_ / kLibraryFile); }
+  std::vector<test::ReceivedRequest> RequestsTo(const std::string& path) {
+    std::vector<test::ReceivedRequest> found;
     for (auto& request : service_.Requests()) {
       if (request.path == path) {
         found.push_back(request);
@@ -55,105 +68,105 @@ class LocalGamesTest : public ::testing::Test {
     }
     return found;
   }
-  static std::string Param(const test::ServiceStub::Request& request, const std::string& name) {
-    const auto found = request.params.find(name);
-    return found != request.params.end() ? found->second : std::string("(none)");
+  std::int64_t Uninstalls(int game) {
+    for (const test::UsageCount& usage : service_.Statistics()) {
+      if (usage.game == game) {
+        return usage.uninstalls;
+      }
+    }
+    return 0;
   }
 
-  test::TempDir dir_;
-  const fs::path work_ = dir_ / "work";
+  const fs::path workFolder_ = work_ / "work";
   test::TempDir games_;
   const fs::path game_ = games_ / "My Game";
-  test::ServiceStub service_;
-  test::PageRecorder page_;
-  Dialog dialog_{page_, {service_.BaseUrl(), service_.BaseUrl() + "/m", "0123456789abcdef0123456789abcdef"}, work_};
 };
 
 using Entries = std::vector<std::pair<std::int32_t, std::string>>;
 
 TEST_F(LocalGamesTest, AddingAListedGameReplacesItsFolderWithoutAskingTheService) {
-  dialog_.SetUserGameList({kGame});
-  dialog_.AddToLocalLibrary(kGame, "/old/place");
+  dialog_->SetUserGameList({kGame});
+  dialog_->AddToLocalLibrary(kGame, "/old/place");
 
-  EXPECT_EQ(AddLocalGame(dialog_, "file://" + games_.path().string() + "/My%20Game"), 0);
+  EXPECT_EQ(AddLocalGame(*dialog_, "file://" + games_.path().string() + "/My%20Game"), 0);
 
-  EXPECT_EQ(dialog_.LocalFolder(kGame), game_.string());
+  EXPECT_EQ(dialog_->LocalFolder(kGame), game_.string());
   EXPECT_TRUE(service_.Requests().empty());
   EXPECT_EQ(page_.Names(), (std::vector<std::string>{"RefreshGameStatus", "RefreshGameStatus"}));
   EXPECT_EQ(LibraryFile().entries, (Entries{{kGame, game_.string()}}));
 }
 
 TEST_F(LocalGamesTest, AddingAnUnlistedGameAddsItToTheListFirst) {
-  // Game 31 is in no catalogue: once the service has listed it, it counts as
-  // installed all the same.
-  const fs::path other = games_ / "thirty-one";
-  MakeGameFolder(other, 31);
-  service_.AnswerGameAdd(R"({"status":1,"game_list":[12,31]})");
+  // The client's catalogue lacks this game: once the service has listed it, it
+  // counts as installed all the same.
+  const std::int32_t other = test::kSingleGameId;
+  const fs::path folder = games_ / "lake";
+  MakeGameFolder(folder, other);
 
-  AddLocalGame(dialog_, other.string());
+  AddLocalGame(*dialog_, folder.string());
 
   const auto adds = RequestsTo("/game/add");
   ASSERT_EQ(adds.size(), 1U);
-  EXPECT_EQ(Param(adds[0], "game_id"), "31");
-  EXPECT_EQ(Param(adds[0], "token"), "tok");
-  EXPECT_EQ(dialog_.UserGameList(), (std::vector<std::int32_t>{12, 31}));
-  EXPECT_TRUE(dialog_.IsInstall(31));
-  EXPECT_EQ(LibraryFile().entries, (Entries{{31, other.string()}}));
+  EXPECT_EQ(adds[0].Param("game_id"), std::to_string(other));
+  EXPECT_EQ(service_.GameList(test::kPlayerAccount.name), std::vector<int>{other});
+  EXPECT_EQ(dialog_->UserGameList(), std::vector<std::int32_t>{other});
+  EXPECT_TRUE(dialog_->IsInstall(other));
+  EXPECT_EQ(LibraryFile().entries, (Entries{{other, folder.string()}}));
   EXPECT_EQ(page_.Count("Msg"), 1);  // ListAdd's "AddSuccess"
 }
 
 TEST_F(LocalGamesTest, AGameTheServiceRefusesIsNotRegistered) {
-  service_.AnswerGameAdd(R"({"status":0})");
+  const fs::path folder = games_ / "unknown";
+  MakeGameFolder(folder, 404);
 
-  AddLocalGame(dialog_, game_.string());
+  AddLocalGame(*dialog_, folder.string());
 
   EXPECT_EQ(RequestsTo("/game/add").size(), 1U);
-  EXPECT_FALSE(dialog_.IsInstall(kGame));
-  EXPECT_FALSE(fs::exists(work_ / kLibraryFile));
-  const auto events = page_.Events();
+  EXPECT_FALSE(dialog_->IsInstall(404));
+  EXPECT_FALSE(fs::exists(workFolder_ / kLibraryFile));
   ASSERT_EQ(page_.Names(), (std::vector<std::string>{"Msg", "RefreshGameStatus"}));
-  EXPECT_EQ(test::TextOf(events[0].arguments.at(0)), "OperationFailed");
+  EXPECT_EQ(test::TextOf(page_.Events()[0].arguments.at(0)), "OperationFailed");
 }
 
 TEST_F(LocalGamesTest, AFolderWithoutAUsablePluginShowsFailedLoad) {
   fs::remove(game_ / "UpdateGame.so");
-  AddLocalGame(dialog_, game_.string());
+  AddLocalGame(*dialog_, game_.string());
   test::WriteFile(game_ / "UpdateGame.so", "not a library");
-  AddLocalGame(dialog_, game_.string());
+  AddLocalGame(*dialog_, game_.string());
 
   EXPECT_EQ(page_.Names(), (std::vector<std::string>{"Msg", "Msg"}));
   EXPECT_EQ(test::TextOf(page_.Events()[0].arguments.at(0)), "FailedLoad");
   EXPECT_TRUE(service_.Requests().empty());
-  EXPECT_TRUE(dialog_.LocalLibrary().empty());
+  EXPECT_TRUE(dialog_->LocalLibrary().empty());
 }
 
 TEST_F(LocalGamesTest, AFolderTextThatDoesNotDecodeDoesNothing) {
-  AddLocalGame(dialog_, games_.path().string() + "/My%zzGame");
+  AddLocalGame(*dialog_, games_.path().string() + "/My%zzGame");
   EXPECT_TRUE(page_.Events().empty());
-  EXPECT_TRUE(dialog_.LocalLibrary().empty());
+  EXPECT_TRUE(dialog_->LocalLibrary().empty());
 }
 
 TEST_F(LocalGamesTest, UninstallDeletesTheFolderForgetsTheGameAndReports) {
-  dialog_.AddToLocalLibrary(kGame, game_.string());
-  dialog_.AddToLocalLibrary(31, "/elsewhere/31");
+  dialog_->AddToLocalLibrary(kGame, game_.string());
+  dialog_->AddToLocalLibrary(31, "/elsewhere/31");
 
-  EXPECT_EQ(UninstallGame(dialog_, kGame), 0);
-  dialog_.WaitForWorkers();
+  EXPECT_EQ(UninstallGame(*dialog_, kGame), 0);
+  dialog_->WaitForWorkers();
 
   EXPECT_FALSE(fs::exists(game_));
   EXPECT_TRUE(fs::exists(games_.path()));
-  EXPECT_FALSE(dialog_.IsInstall(kGame));
+  EXPECT_FALSE(dialog_->IsInstall(kGame));
   EXPECT_EQ(page_.Names(), std::vector<std::string>{"RefreshGameStatus"});
   EXPECT_EQ(LibraryFile().entries, (Entries{{31, "/elsewhere/31"}}));
   const auto reports = RequestsTo("/game/statistic");
   ASSERT_EQ(reports.size(), 1U);
-  EXPECT_EQ(Param(reports[0], "type"), "0");
-  EXPECT_EQ(Param(reports[0], "game"), "12");
+  EXPECT_EQ(reports[0].Param("type"), "0");
+  EXPECT_EQ(Uninstalls(kGame), 1);
 }
 
 TEST_F(LocalGamesTest, UninstallOfAGameNotInstalledDoesNothing) {
-  UninstallGame(dialog_, kGame);
-  dialog_.WaitForWorkers();
+  UninstallGame(*dialog_, kGame);
+  dialog_->WaitForWorkers();
   EXPECT_TRUE(page_.Events().empty());
   EXPECT_TRUE(service_.Requests().empty());
   EXPECT_TRUE(fs::exists(game_));
@@ -170,10 +183,10 @@ class UninstallRefusedTest : public LocalGamesTest, public ::testing::WithParamI
       return "/proc/self/fdinfo";
     }
     if (which == "work folder") {
-      return work_.string();
+      return workFolder_.string();
     }
     if (which == "folder holding the work folder") {
-      return dir_.path().string();
+      return work_.path().string();
     }
     if (which == "relative path to the work folder") {
       return ".";
@@ -183,18 +196,18 @@ class UninstallRefusedTest : public LocalGamesTest, public ::testing::WithParamI
 };
 
 TEST_P(UninstallRefusedTest, LeavesEverythingAsItWas) {
-  const test::CurrentFolder here(work_);
+  const test::CurrentFolder here(workFolder_);
   const std::string folder = Folder();
-  dialog_.AddToLocalLibrary(kGame, folder);
-  test::WriteFile(work_ / "keep.txt", "keep");
+  dialog_->AddToLocalLibrary(kGame, folder);
+  test::WriteFile(workFolder_ / "keep.txt", "keep");
 
-  UninstallGame(dialog_, kGame);
-  dialog_.WaitForWorkers();
+  UninstallGame(*dialog_, kGame);
+  dialog_->WaitForWorkers();
 
-  EXPECT_EQ(dialog_.LocalFolder(kGame), folder);
-  EXPECT_TRUE(fs::exists(work_ / "keep.txt"));
+  EXPECT_EQ(dialog_->LocalFolder(kGame), folder);
+  EXPECT_TRUE(fs::exists(workFolder_ / "keep.txt"));
   EXPECT_TRUE(page_.Events().empty());
-  EXPECT_FALSE(fs::exists(work_ / kLibraryFile));
+  EXPECT_FALSE(fs::exists(workFolder_ / kLibraryFile));
   EXPECT_TRUE(service_.Requests().empty());
 }
 
@@ -217,21 +230,59 @@ TEST_F(LocalGamesTest, UninstallStoppedByAFileItCannotDeleteKeepsTheGame) {
   }
   test::WriteFile(game_ / "locked" / "save.dat", "save");
   chmod((game_ / "locked").c_str(), 0555);
-  dialog_.AddToLocalLibrary(kGame, game_.string());
+  dialog_->AddToLocalLibrary(kGame, game_.string());
 
-  UninstallGame(dialog_, kGame);
-  dialog_.WaitForWorkers();
+  UninstallGame(*dialog_, kGame);
+  dialog_->WaitForWorkers();
   chmod((game_ / "locked").c_str(), 0755);
 
   EXPECT_TRUE(fs::exists(game_ / "locked" / "save.dat"));
-  EXPECT_TRUE(dialog_.IsInstall(kGame));
+  EXPECT_TRUE(dialog_->IsInstall(kGame));
   EXPECT_TRUE(page_.Events().empty());
   EXPECT_TRUE(service_.Requests().empty());
 }
 
-TEST_F(LocalGamesTest, AgreementMarkerFollowsSaveAgreement) {
-  dialog_.AddToLocalLibrary(kGame, game_.string());
-  const fs::path marker = game_ / "AgreeFile.age";
+TEST_F(LocalGamesTest, BridgeRegistersTheLocalGameFunctions) {
+  ScriptBridge bridge;
+  RegisterBridgeFunctions(bridge, *dialog_);
+  dialog_->AddToLocalLibrary(kGame, game_.string());
+  const ScriptArgument game = ScriptArgument::Number(kGame);
+
+  EXPECT_EQ(bridge.Dispatch("GetDefaultFolder", {}), ScriptValue::SystemText((workFolder_ / "Games").string()));
+  EXPECT_EQ(bridge.Dispatch("GetMyFolder", {}), ScriptValue::SystemText(workFolder_.string()));
+  EXPECT_EQ(bridge.Dispatch("SaveAgreement", {game, ScriptArgument::Number(0)}), ScriptValue::Integer(0));
+  EXPECT_EQ(bridge.Dispatch("IsAgreeAgreement", {game}), ScriptValue::Integer(1));
+  EXPECT_EQ(bridge.Dispatch("OpenUrl", {ScriptArgument::Number(6)}), ScriptValue::Integer(0));
+  EXPECT_FALSE(bridge.Dispatch("SaveAgreement", {game}).has_value());
+  EXPECT_FALSE(bridge.Dispatch("AddLocalGame", {}).has_value());
+  EXPECT_FALSE(bridge.Dispatch("UninstallGame", {}).has_value());
+  EXPECT_FALSE(bridge.Dispatch("StartGame", {}).has_value());
+
+  // StartGame checks the sign-in, then launches through the plug-in.
+  EXPECT_EQ(bridge.Dispatch("StartGame", {game}), ScriptValue::Integer(0));
+  dialog_->WaitForWorkers();
+  EXPECT_EQ(RequestsTo("/user/check").size(), 1U);
+  EXPECT_EQ(dialog_->GetStartPross(kGame), 200);
+  EXPECT_EQ(dialog_->GetDoWhat(kGame), kIdle);
+
+  EXPECT_EQ(bridge.Dispatch("UninstallGame", {game}), ScriptValue::Integer(0));
+  dialog_->WaitForWorkers();
+  EXPECT_FALSE(fs::exists(game_));
+}
+
+// The marker and the folder queries need no service.
+class LocalFilesTest : public ::testing::Test {
+ protected:
+  test::TempDir dir_;
+  test::PageRecorder page_;
+  Dialog dialog_{page_, {}, dir_ / "work" / "here"};
+};
+
+TEST_F(LocalFilesTest, AgreementMarkerFollowsSaveAgreement) {
+  const fs::path game = dir_ / "game";
+  fs::create_directory(game);
+  dialog_.AddToLocalLibrary(kGame, game.string());
+  const fs::path marker = game / "AgreeFile.age";
 
   EXPECT_EQ(IsAgreeAgreement(dialog_, kGame), 0);
   EXPECT_EQ(SaveAgreement(dialog_, kGame, 0), 0);
@@ -250,41 +301,12 @@ TEST_F(LocalGamesTest, AgreementMarkerFollowsSaveAgreement) {
   EXPECT_EQ(IsAgreeAgreement(dialog_, 31), 0);
 }
 
-TEST_F(LocalGamesTest, FolderQueriesCreateTheirFolders) {
-  const fs::path work = dir_ / "not" / "yet";
-  Dialog dialog(page_, {}, work);
-  EXPECT_EQ(GetMyFolder(dialog), work.string());
+TEST_F(LocalFilesTest, FolderQueriesCreateTheirFolders) {
+  const fs::path work = dir_ / "work" / "here";
+  EXPECT_EQ(GetMyFolder(dialog_), work.string());
   EXPECT_TRUE(fs::is_directory(work));
-  EXPECT_EQ(GetDefaultFolder(dialog), (work / "Games").string());
+  EXPECT_EQ(GetDefaultFolder(dialog_), (work / "Games").string());
   EXPECT_TRUE(fs::is_directory(work / "Games"));
-}
-
-TEST_F(LocalGamesTest, BridgeRegistersTheLocalGameFunctions) {
-  ScriptBridge bridge;
-  RegisterBridgeFunctions(bridge, dialog_);
-  dialog_.AddToLocalLibrary(kGame, game_.string());
-  const ScriptArgument twelve = ScriptArgument::Number(kGame);
-
-  EXPECT_EQ(bridge.Dispatch("GetDefaultFolder", {}), ScriptValue::SystemText((work_ / "Games").string()));
-  EXPECT_EQ(bridge.Dispatch("GetMyFolder", {}), ScriptValue::SystemText(work_.string()));
-  EXPECT_EQ(bridge.Dispatch("SaveAgreement", {twelve, ScriptArgument::Number(0)}), ScriptValue::Integer(0));
-  EXPECT_EQ(bridge.Dispatch("IsAgreeAgreement", {twelve}), ScriptValue::Integer(1));
-  EXPECT_EQ(bridge.Dispatch("OpenUrl", {ScriptArgument::Number(6)}), ScriptValue::Integer(0));
-  EXPECT_FALSE(bridge.Dispatch("SaveAgreement", {twelve}).has_value());
-  EXPECT_FALSE(bridge.Dispatch("AddLocalGame", {}).has_value());
-  EXPECT_FALSE(bridge.Dispatch("UninstallGame", {}).has_value());
-  EXPECT_FALSE(bridge.Dispatch("StartGame", {}).has_value());
-
-  // StartGame checks the sign-in, then launches through the plug-in.
-  EXPECT_EQ(bridge.Dispatch("StartGame", {twelve}), ScriptValue::Integer(0));
-  dialog_.WaitForWorkers();
-  EXPECT_EQ(RequestsTo("/user/check").size(), 1U);
-  EXPECT_EQ(dialog_.GetStartPross(kGame), 200);
-  EXPECT_EQ(dialog_.GetDoWhat(kGame), kIdle);
-
-  EXPECT_EQ(bridge.Dispatch("UninstallGame", {twelve}), ScriptValue::Integer(0));
-  dialog_.WaitForWorkers();
-  EXPECT_FALSE(fs::exists(game_));
 }
 
 }  // namespace
