@@ -31,6 +31,16 @@ constexpr std::size_t kSegmentFileBufferBytes = std::size_t{1} << 20U;
 // volume than its 16 KiB default.
 constexpr long kReceiveBufferBytes = 512L * 1024L;
 
+// A server that sends nothing for this long ends the attempt, so a stalled
+// connection cannot hold a segment, and with it the install job, forever.
+constexpr long kStallSeconds = 30;
+
+// Called by libcurl about once a second even while no data arrives, so a stop
+// request also ends a transfer whose server has gone quiet.
+int StopWhenAsked(void* stopByte, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<std::uint8_t>*>(stopByte)->load() != 0 ? 1 : 0;
+}
+
 }  // namespace
 
 bool DownLoad::Download(std::atomic<std::uint8_t>* stopByte, const std::string& url,
@@ -159,6 +169,11 @@ DownLoad::Attempt DownLoad::TrySegmentOnce(const std::string& url, std::uint64_t
   curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
   curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str());
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StopWhenAsked);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, stopFlag_);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   const bool transferred = curl_easy_perform(curl) == CURLE_OK;
   const bool written = std::fclose(file) == 0;
   const bool whole = reply.Accepted() && received.load() == last - first + 1;

@@ -70,25 +70,24 @@ void StartupWorker(Dialog& dialog) {
   if (IsTrustedTransport(dialog.Service().ManifestUrl)) {
     HttpGet(dialog.Service().ManifestUrl, manifest);
   }
-  if (SelfUpdateStep(dialog, manifest) == StepResult::Stop || AddressStep(dialog, manifest) == StepResult::Stop ||
-      CatalogueStep(dialog) == StepResult::Stop) {
+  if (SelfUpdateStep(dialog, manifest, OwnExecutablePath()) == StepResult::Stop ||
+      AddressStep(dialog, manifest) == StepResult::Stop || CatalogueStep(dialog) == StepResult::Stop) {
     return;
   }
   dialog.Page().LoadPage(kLoginPage);
 }
 
-StepResult SelfUpdateStep(Dialog& dialog, const std::string& manifest) {
+StepResult SelfUpdateStep(Dialog& dialog, const std::string& manifest, const std::filesystem::path& ownPath) {
   const std::optional<pt::ptree> tree = ReadManifest(manifest);
   if (!tree) {
     return Fail(dialog);
   }
   const std::string expected = Member(*tree, "self_update_md5");
   const std::string url = Member(*tree, "self_update_url");
-  const std::filesystem::path own = OwnExecutablePath();
-  if (Md5HexOfFile(own) == expected) {
+  if (Md5HexOfFile(ownPath) == expected) {
     return StepResult::Continue;
   }
-  const std::filesystem::path copy = UpdateCopyOf(own.string());
+  const std::filesystem::path copy = UpdateCopyOf(ownPath.string());
   if (!DownloadUpdateCopy(dialog, url, copy)) {
     return Fail(dialog);
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "library/dialog.h"
@@ -19,7 +20,8 @@ void StartupWorker(Dialog& dialog);
 // What a step leaves the worker to do.
 enum class StepResult { Continue, Stop };
 
-StepResult SelfUpdateStep(Dialog& dialog, const std::string& manifest);
+// `ownPath` is the running executable, which a published build replaces.
+StepResult SelfUpdateStep(Dialog& dialog, const std::string& manifest, const std::filesystem::path& ownPath);
 StepResult AddressStep(Dialog& dialog, const std::string& manifest);
 
 // The progress function of the self-update download: at most one report a

@@ -5,15 +5,15 @@
 
 #include "service/md5.h"
 #include "service/signing.h"
-#include "settings/service_settings.h"
 #include "service_client.h"
+#include "settings/service_settings.h"
 #include "support/dev_service.h"
 
 namespace orvanta::test {
 namespace {
 
 class AdminTest : public ::testing::Test {
-protected:
+ protected:
   Json Manifest() const {
     const auto answer = client_.Http().Get("/Update/orvanta/UpdateInfo.json");
     return answer ? Json::parse(answer->body) : Json();

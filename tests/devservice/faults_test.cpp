@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kVolume = "/clients/12/12.z01";
 
 class FaultsTest : public ::testing::Test {
-protected:
+ protected:
   std::string Volume() const { return ReadFile(service_.DataDir() / "www/clients/12/12.z01"); }
 
   // Counts the body bytes that arrive; the result tells whether the transfer

@@ -83,7 +83,8 @@ TEST(ProcessTest, StopsWhileAnAnswerIsStalled) {
   DevService service;
   ServiceClient client(service);
   service.SetFault({.path = "/clients/7/7.zip", .kind = "stall", .number = 600});
-  auto stalled = std::async(std::launch::async, [&] { return static_cast<bool>(client.Http().Get("/clients/7/7.zip")); });
+  auto stalled =
+      std::async(std::launch::async, [&] { return static_cast<bool>(client.Http().Get("/clients/7/7.zip")); });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (service.Requests().empty()) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline);

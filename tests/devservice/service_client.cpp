@@ -96,7 +96,8 @@ Json ServiceClient::UserCheck(const std::string& token) const {
 
 Json ServiceClient::Refresh(const std::string& refreshToken) const {
   const std::string time = std::to_string(TimeStamp());
-  return Post("/User/refresh", {{"refresh_token", refreshToken}, {"_time", time}, {"sign", Sign({refreshToken, time})}});
+  return Post("/User/refresh",
+              {{"refresh_token", refreshToken}, {"_time", time}, {"sign", Sign({refreshToken, time})}});
 }
 
 Json ServiceClient::ChangeList(const std::string& path, const std::string& token, int game) const {

@@ -20,7 +20,7 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 // Speaks to a running dev service the way the client does: signed requests with
 // percent-encoded values, answers read as JSON.
 class ServiceClient {
-public:
+ public:
   explicit ServiceClient(DevService& service);
 
   [[nodiscard]] httplib::Client Http() const;
@@ -45,7 +45,7 @@ public:
   Json ChangeList(const std::string& path, const std::string& token, int game) const;
   Json GameList() const;
 
-private:
+ private:
   DevService& service_;
 };
 

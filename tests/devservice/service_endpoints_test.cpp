@@ -14,7 +14,7 @@ namespace orvanta::test {
 namespace {
 
 class ServiceEndpointsTest : public ::testing::Test {
-protected:
+ protected:
   DevService service_;
   ServiceClient client_{service_};
 };
@@ -59,8 +59,7 @@ TEST_F(ServiceEndpointsTest, LoginChecksTheSignatureAndTheTime) {
   const std::int64_t now = TimeStamp();
   const auto login = [&](std::int64_t time, const std::string& sign) {
     const std::string timeText = std::to_string(time);
-    return client_
-        .Post("/User/login", {{"account", "demo"}, {"password", digest}, {"_time", timeText}, {"sign", sign}})
+    return client_.Post("/User/login", {{"account", "demo"}, {"password", digest}, {"_time", timeText}, {"sign", sign}})
         .value("status", 0);
   };
   const auto signAt = [&](std::int64_t time) { return client_.Sign({"demo", digest, std::to_string(time)}); };

@@ -13,7 +13,7 @@ namespace orvanta::test {
 namespace {
 
 class StaticFilesTest : public ::testing::Test {
-protected:
+ protected:
   std::string Volume() const { return ReadFile(service_.DataDir() / "www/clients/12/12.z02"); }
 
   DevService service_;

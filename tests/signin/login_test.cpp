@@ -58,6 +58,7 @@ TEST_F(LoginTest, AWrongSignatureIsRefused) {
 }
 
 TEST_F(LoginTest, SuccessSavesTheChoiceLoadsTheLibraryAndShowsTheMainPage) {
+  LoadStartupSettings(work_.path());  // start-up creates config.ini
   Login(*dialog_, std::string(test::kDemoAccount.name), std::string(test::kDemoAccount.password), true);
   ASSERT_TRUE(page_.WaitFor("LoadPage this://app/main/main.html"));
   dialog_->WaitForWorkers();

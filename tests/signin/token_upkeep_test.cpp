@@ -13,7 +13,7 @@ namespace {
 
 // Signed in as the demo player with the catalogue loaded.
 class SignedInTest : public test::ServiceFixture {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_EQ(CatalogueStep(*dialog_), StepResult::Continue);
     ASSERT_EQ(RequestLogin(*dialog_, std::string(test::kDemoAccount.name), Md5Hex(test::kDemoAccount.password)), 1);
@@ -45,8 +45,7 @@ TEST_F(SignedInTest, StartGameAfterAFailedRenewalTellsThePlayerBeforeTheLoginPag
   service_.ExpireRefreshTokens();
   StartGame(*dialog_, test::kSplitGameId, launch_);
   EXPECT_TRUE(launched_.empty());
-  EXPECT_EQ(page_.Names(),
-            (std::vector<std::string>{"Msg", "CloseTrayIcon", "LoadPage this://app/login/login.html"}));
+  EXPECT_EQ(page_.Names(), (std::vector<std::string>{"Msg", "CloseTrayIcon", "LoadPage this://app/login/login.html"}));
   EXPECT_EQ(test::TextOf(page_.Events().front().arguments.front()), "InformationExpiration");
 }
 
@@ -88,8 +87,7 @@ TEST_F(SignedInTest, AServiceThatKeepsRefusingRenewedTokensEndsAfterTheBound) {
   EXPECT_EQ(ListAdd(*dialog_, test::kSingleGameId), 0);
   EXPECT_EQ(RequestCount("/User/refresh"), 2);
   EXPECT_EQ(RequestCount("/game/add"), 3);
-  EXPECT_EQ(page_.Names(),
-            (std::vector<std::string>{"Msg", "CloseTrayIcon", "LoadPage this://app/login/login.html"}));
+  EXPECT_EQ(page_.Names(), (std::vector<std::string>{"Msg", "CloseTrayIcon", "LoadPage this://app/login/login.html"}));
 }
 
 TEST_F(SignedInTest, AFailedListChangeSaysSo) {

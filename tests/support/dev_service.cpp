@@ -100,8 +100,8 @@ std::optional<int> WaitFor(pid_t pid, std::chrono::steady_clock::duration timeou
 }
 
 void Generate(const std::filesystem::path& folder, const std::filesystem::path& plugin) {
-  const pid_t pid = Spawn({"/bin/bash", ORVANTA_MAKE_DEMO_CONTENT, "--out", folder.string(), "--plugin", plugin.string()},
-                          -1, -1);
+  const pid_t pid =
+      Spawn({"/bin/bash", ORVANTA_MAKE_DEMO_CONTENT, "--out", folder.string(), "--plugin", plugin.string()}, -1, -1);
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || ExitCode(status) != 0) {
     throw std::runtime_error("tools/make-demo-content failed");
@@ -200,8 +200,8 @@ DevService::DevService(Options options) {
   }
   signKey_ = settings.settings->SignKey;
 
-  std::vector<std::string> arguments{ORVANTA_DEVSERVICE_BINARY, "--data", dataDir_.string(), "--port", "0",
-                                     "--print-port"};
+  std::vector<std::string> arguments{
+      ORVANTA_DEVSERVICE_BINARY, "--data", dataDir_.string(), "--port", "0", "--print-port"};
   if (!options.clientBinary.empty()) {
     arguments.insert(arguments.end(), {"--client-binary", options.clientBinary.string()});
   }
@@ -244,9 +244,13 @@ void DevService::MakeDemoContent(const std::filesystem::path& folder) {
   WriteIni(folder / kServiceSettingsFile, "http://127.0.0.1:8080", RandomKey());
 }
 
-std::string DevService::Url(std::string_view path) const { return baseUrl_ + std::string(path); }
+std::string DevService::Url(std::string_view path) const {
+  return baseUrl_ + std::string(path);
+}
 
-std::string DevService::ManifestUrl() const { return Url("/Update/orvanta/UpdateInfo.json"); }
+std::string DevService::ManifestUrl() const {
+  return Url("/Update/orvanta/UpdateInfo.json");
+}
 
 void DevService::WriteServiceIni(const std::filesystem::path& folder) const {
   WriteIni(folder / kServiceSettingsFile, baseUrl_, signKey_);
@@ -274,7 +278,8 @@ std::string DevService::AdminGet(const std::string& path) {
   client.set_read_timeout(kAdminReadTimeoutSeconds);
   const httplib::Result result = client.Get(path);
   if (!result || result->status != 200) {
-    throw std::runtime_error("admin call " + path + " failed: " + (result ? result->body : httplib::to_string(result.error())));
+    throw std::runtime_error("admin call " + path +
+                             " failed: " + (result ? result->body : httplib::to_string(result.error())));
   }
   return result->body;
 }
@@ -284,14 +289,19 @@ std::string DevService::AdminPost(const std::string& path, const std::string& bo
   client.set_read_timeout(kAdminReadTimeoutSeconds);
   const httplib::Result result = client.Post(path, body, "application/json");
   if (!result || result->status != 200) {
-    throw std::runtime_error("admin call " + path + " failed: " + (result ? result->body : httplib::to_string(result.error())));
+    throw std::runtime_error("admin call " + path +
+                             " failed: " + (result ? result->body : httplib::to_string(result.error())));
   }
   return result->body;
 }
 
-void DevService::SetFault(const DevFault& fault) { AdminPost("/_admin/fault", FaultJson(fault)); }
+void DevService::SetFault(const DevFault& fault) {
+  AdminPost("/_admin/fault", FaultJson(fault));
+}
 
-void DevService::Reset() { AdminPost("/_admin/reset", "{}"); }
+void DevService::Reset() {
+  AdminPost("/_admin/reset", "{}");
+}
 
 PublishedBuild DevService::Publish(const std::filesystem::path& file, const std::string& md5, const std::string& name) {
   Json request = {{"path", file.string()}};
@@ -335,15 +345,21 @@ std::vector<ReceivedRequest> DevService::Requests() {
   return requests;
 }
 
-void DevService::ClearRequests() { AdminPost("/_admin/requests/clear", "{}"); }
+void DevService::ClearRequests() {
+  AdminPost("/_admin/requests/clear", "{}");
+}
 
 void DevService::SetTokenLifetime(std::chrono::seconds lifetime) {
   AdminPost("/_admin/tokens", Json{{"lifetime", lifetime.count()}}.dump());
 }
 
-void DevService::ExpireTokens() { AdminPost("/_admin/tokens", Json{{"expire", true}}.dump()); }
+void DevService::ExpireTokens() {
+  AdminPost("/_admin/tokens", Json{{"expire", true}}.dump());
+}
 
-void DevService::ExpireRefreshTokens() { AdminPost("/_admin/tokens", Json{{"expire_refresh", true}}.dump()); }
+void DevService::ExpireRefreshTokens() {
+  AdminPost("/_admin/tokens", Json{{"expire_refresh", true}}.dump());
+}
 
 std::vector<int> DevService::GameList(std::string_view account) {
   return ParseAnswer(AdminGet("/_admin/game-list?account=" + PercentEncode(account)))

@@ -21,9 +21,9 @@ struct DemoAccount {
   std::string_view name;
   std::string_view password;
 };
-inline constexpr DemoAccount kDemoAccount{"demo", "demo123"};            // signs in; list starts as {12}
-inline constexpr DemoAccount kPlayerAccount{"player", "player123"};      // signs in; list starts empty
-inline constexpr DemoAccount kUnicodeAccount{"玩家+1", "wanjia+pass"};   // signs in; list starts as {7, 21}
+inline constexpr DemoAccount kDemoAccount{"demo", "demo123"};                    // signs in; list starts as {12}
+inline constexpr DemoAccount kPlayerAccount{"player", "player123"};              // signs in; list starts empty
+inline constexpr DemoAccount kUnicodeAccount{"玩家+1", "wanjia+pass"};           // signs in; list starts as {7, 21}
 inline constexpr DemoAccount kDisabledAccount{"disabled", "disabled123"};        // login status -3
 inline constexpr DemoAccount kMalformedAccount{"malformed", "malformed123"};     // login status -4
 inline constexpr DemoAccount kUnverifiedAccount{"unverified", "unverified123"};  // login status -9
@@ -83,7 +83,7 @@ struct ReceivedRequest {
 // that the server refuses throw std::runtime_error. The destructor stops the
 // server with SIGTERM and records a test failure when it does not end cleanly.
 class DevService {
-public:
+ public:
   struct Options {
     // Empty: a fresh copy of the demo content, removed afterwards.
     std::filesystem::path dataDir{};
@@ -120,8 +120,7 @@ public:
   void Reset();
   // Offers file as the client build in the manifest: its MD5 (or md5 when given)
   // and an address the server hands it out from.
-  PublishedBuild Publish(const std::filesystem::path& file, const std::string& md5 = {},
-                         const std::string& name = {});
+  PublishedBuild Publish(const std::filesystem::path& file, const std::string& md5 = {}, const std::string& name = {});
   std::vector<UsageCount> Statistics();
   std::vector<ReceivedRequest> Requests();
   void ClearRequests();
@@ -137,7 +136,7 @@ public:
   // signal ended it). Later calls return the same code.
   int Stop();
 
-private:
+ private:
   std::string AdminGet(const std::string& path);
   std::string AdminPost(const std::string& path, const std::string& body);
 

@@ -15,6 +15,10 @@ CallResult PageRecorder::CallPage(std::string_view name, std::vector<ScriptValue
     return result;
   }
   result.status = CallResult::Status::Returned;
+  if (const auto responder = responders_.find(std::string(name)); responder != responders_.end()) {
+    result.value = responder->second(events_.back().arguments);
+    return result;
+  }
   const auto found = answers_.find(std::string(name));
   if (found != answers_.end()) {
     result.value = found->second;
@@ -31,6 +35,25 @@ void PageRecorder::LoadPage(std::string address) {
 void PageRecorder::Answer(const std::string& name, ScriptValue value) {
   const std::scoped_lock guard(lock_);
   answers_[name] = std::move(value);
+}
+
+void PageRecorder::Respond(const std::string& name, Responder responder) {
+  const std::scoped_lock guard(lock_);
+  responders_[name] = std::move(responder);
+}
+
+void PageRecorder::AnswerEnglishTexts() {
+  Respond("GetLanguageByKey", [](const std::vector<ScriptValue>& arguments) {
+    static const std::map<std::string, std::string> kTexts{
+        {"DownloadMsg", "File %d/%d: %d%% remaining %d files %d/%d speed: %d/S remaining time: %dS"},
+        {"CheckFile", "Check File: %s"},
+        {"Installing", "Installing..."},
+        {"InstallMsg", "Installing file:%d/%d"},
+        {"Installerr", "Installation failed!"},
+    };
+    const auto found = kTexts.find(arguments.empty() ? std::string() : TextOf(arguments.front()));
+    return found != kTexts.end() ? ScriptValue::Utf8(found->second) : ScriptValue();
+  });
 }
 
 void PageRecorder::Fail(const std::string& name) {

@@ -24,8 +24,14 @@ class PageRecorder : public PageScript {
   CallResult CallPage(std::string_view name, std::vector<ScriptValue> arguments) override;
   void LoadPage(std::string address) override;
 
+  using Responder = std::function<ScriptValue(const std::vector<ScriptValue>&)>;
+
   // The value a page function answers with; functions not set answer nothing.
   void Answer(const std::string& name, ScriptValue value);
+  // Computes the answer from the arguments.
+  void Respond(const std::string& name, Responder responder);
+  // GetLanguageByKey answers with the English texts of the install progress.
+  void AnswerEnglishTexts();
   // Page functions that fail as if the page now shown lacked them.
   void Fail(const std::string& name);
 
@@ -42,6 +48,7 @@ class PageRecorder : public PageScript {
   mutable std::condition_variable changed_;
   std::vector<Event> events_;
   std::map<std::string, ScriptValue> answers_;
+  std::map<std::string, Responder> responders_;
   std::vector<std::string> failing_;
 };
 

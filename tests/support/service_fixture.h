@@ -15,7 +15,7 @@ namespace orvanta::test {
 // A dialog in a fresh working folder, talking to a real dev service, with a
 // recorder in place of the pages. The per-user key lives in a folder of its own.
 class ServiceFixture : public ::testing::Test {
-protected:
+ protected:
   ServiceFixture() { setenv("XDG_CONFIG_HOME", keys_.path().c_str(), 1); }
   ~ServiceFixture() override {
     dialog_->WaitForWorkers();
