@@ -43,8 +43,10 @@
  *     game's, Start; unload once Start has returned.
  *
  * Both functions are called on a thread of the client that is not its UI
- * thread; the client never calls into one loaded copy of a plug-in from two
- * threads at once. Because the library is unloaded after each use:
+ * thread. The two uses may overlap (the player adds the folder of a game that
+ * is being started), and the system then shares one loaded copy between them,
+ * so GetGameID must not touch state that Start changes. Because the library is
+ * unloaded after each use:
  *
  *   - Keep no state between loads in memory; every load starts afresh.
  *   - Before Start returns, end (join) every thread the plug-in started and
@@ -66,7 +68,8 @@
  *   - File system texts (the game folder, the replacement path of onReplace):
  *     the system's code page, that is the bytes the file system functions take
  *     (the charset of the process locale, UTF-8 on ordinary systems).
- *   - The token: printable ASCII, possibly empty.
+ *   - The token: the text the platform's service issued (printable ASCII in
+ *     practice), possibly empty.
  *
  * A NULL text given to a callback counts as the empty text.
  *
@@ -100,6 +103,33 @@
  *     shows a message box and may not return until the player has closed it;
  *     the others return quickly.
  *   - Do not call GetGameID or Start from inside a callback.
+ *
+ *
+ * A SMALL PLUG-IN
+ *
+ *   #include <orvanta/update_game.h>
+ *
+ *   ORVANTA_UPDATE_GAME_EXPORT int32_t GetGameID(const char* folder) {
+ *     (void)folder;
+ *     return 12;
+ *   }
+ *
+ *   ORVANTA_UPDATE_GAME_EXPORT int32_t Start(int32_t first, int32_t second, int32_t language,
+ *                                            const char* folder, OrvantaTextCallback onMessage,
+ *                                            OrvantaTextCallback onStatusText,
+ *                                            OrvantaProgressCallback onProgress,
+ *                                            OrvantaTextCallback onReplace, const char* token) {
+ *     onStatusText.function(onStatusText.context, "Checking game files");
+ *     onProgress.function(onProgress.context, 0);
+ *     ... bring the files in `folder` up to date, reporting progress ...
+ *     onProgress.function(onProgress.context, ORVANTA_PROGRESS_COMPLETE);
+ *     ... start the game's program in its own session (for example through
+ *         posix_spawn of "setsid --fork"), hand it `token` through its
+ *         environment or a pipe, and do not wait for it ...
+ *     return 0;
+ *   }
+ *
+ * built with:  cc -std=c99 -shared -fPIC -fvisibility=hidden -o UpdateGame.so plugin.c
  */
 #ifndef ORVANTA_UPDATE_GAME_H
 #define ORVANTA_UPDATE_GAME_H
@@ -146,8 +176,8 @@ typedef struct OrvantaProgressCallback {
 /*
  * GetGameID: which game this plug-in belongs to.
  *
- *   folder  the game's folder as the client knows it (system code page, no
- *           trailing "/"), valid until GetGameID returns.
+ *   folder  the game's folder as the client knows it (system code page, as a
+ *           rule without a trailing "/"), valid until GetGameID returns.
  *
  * Returns the game's id on the platform. The client starts the game only when
  * this id is the one of the game the player started; for an added game, it
@@ -193,7 +223,8 @@ typedef int32_t (*OrvantaGetGameIdFunction)(const char* folder);
  *
  * When Start returns with a replacement requested (a non-empty path), the
  * client unloads the plug-in, clears the status text, waits 500 ms, copies the
- * file at the path over "UpdateGame.so" (keeping the copy's permission bits),
+ * file at the path over "UpdateGame.so" (the copy gets that file's permission
+ * bits),
  * waits 200 ms, deletes the file at the path, and starts over: it loads the new
  * "UpdateGame.so", calls its GetGameID (which must still name the game) and
  * then its Start. So ship the new copy next to the game (for example as

@@ -3,14 +3,14 @@
 // GetGameID reads the game's id from "GameId.txt" (decimal text) in the folder.
 // Start reports a few status texts and progress from 0 to 200 and then starts
 // the demo game's program: "game.sh" in the folder, or else the first "*.sh"
-// in its "bin" folder. Files in the game folder
-// change what Start does:
+// in its "bin" folder. Files in the game folder change what Start does:
 //   "demo-message.txt"  its content is shown to the player (onMessage);
 //   "demo-replace"      asks for replacement by "UpdateGame.new.so" in the
 //                       folder when that file exists, instead of starting the
 //                       game (the new copy starts it);
 //   "demo-thread"       the callbacks are called from a thread of the plug-in;
-//   "demo-fail"         Start gives up after its first status text.
+//   "demo-fail"         Start gives up after its first report, with the
+//                       status text "Update failed".
 //
 // Built with ORVANTA_DEMO_TEST_HOOKS (a test build only), Start also appends its
 // arguments to "start-arguments.txt", and:
@@ -171,8 +171,8 @@ void RecordArguments(const std::string& folder, std::int32_t first, std::int32_t
       open((folder + "/start-arguments.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
   const std::string line = std::to_string(first) + " " + std::to_string(second) + " " + std::to_string(language) +
                            " [" + folder + "] [" + (token != nullptr ? token : "") + "]\n";
-  if (file.Get() >= 0 && write(file.Get(), line.data(), line.size()) < 0) {
-    return;
+  if (file.Get() >= 0) {
+    [[maybe_unused]] const ssize_t written = write(file.Get(), line.data(), line.size());
   }
 }
 #endif

@@ -228,6 +228,7 @@ TEST_F(LocalGamesTest, UninstallStoppedByAFileItCannotDeleteKeepsTheGame) {
   if (geteuid() == 0) {
     GTEST_SKIP() << "permissions do not stop root; the procfs case covers the failure path";
   }
+  fs::create_directory(game_ / "locked");
   test::WriteFile(game_ / "locked" / "save.dat", "save");
   chmod((game_ / "locked").c_str(), 0555);
   dialog_->AddToLocalLibrary(kGame, game_.string());
