@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "service_client.h"
@@ -22,16 +22,54 @@ extern char** environ;
 namespace orvanta::test {
 namespace {
 
-// Runs the server with these arguments and returns its exit code; 124 when it
-// was still running after a minute.
-int RunToEnd(const std::string& arguments) {
-  const std::string command =
-      std::string("timeout 60 ") + ORVANTA_DEVSERVICE_BINARY + " " + arguments + " >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Starts the server with these arguments; its standard output goes to stdoutFd,
+// or with its standard error to /dev/null when stdoutFd is -1.
+pid_t Launch(const std::vector<std::string>& options, int stdoutFd) {
+  std::vector<std::string> arguments{ORVANTA_DEVSERVICE_BINARY};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
+  for (std::string& argument : arguments) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (stdoutFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
 }
 
-// The server started with its standard output on a pipe.
+int WaitExit(pid_t pid) {
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs the server to its end and returns its exit code; a server still running
+// after a minute is ended with SIGKILL (code 137).
+int RunToEnd(const std::vector<std::string>& options) {
+  const pid_t pid = Launch(options, -1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      return WaitExit(pid);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The server started with its standard output on a pipe, and its address line.
 struct Started {
   pid_t pid = -1;
   std::string firstLine;
@@ -40,18 +78,8 @@ struct Started {
 Started Start(const std::filesystem::path& data) {
   int fds[2];
   EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  std::vector<std::string> arguments{ORVANTA_DEVSERVICE_BINARY, "--data", data.string(), "--port", "0"};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) {
-    argv.push_back(argument.data());
-  }
-  argv.push_back(nullptr);
   Started started;
-  EXPECT_EQ(posix_spawn(&started.pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  started.pid = Launch({"--data", data.string(), "--port", "0"}, fds[1]);
   close(fds[1]);
   char c = 0;
   while (read(fds[0], &c, 1) == 1 && c != '\n') {
@@ -60,12 +88,6 @@ Started Start(const std::filesystem::path& data) {
   // The rest of the start text is not needed; the server ignores a closed pipe.
   close(fds[0]);
   return started;
-}
-
-int WaitExit(pid_t pid) {
-  int status = 0;
-  EXPECT_EQ(waitpid(pid, &status, 0), pid);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 TEST(ProcessTest, StopsCleanlyOnSigtermAndSigint) {
@@ -96,16 +118,18 @@ TEST(ProcessTest, StopsWhileAnAnswerIsStalled) {
 
 TEST(ProcessTest, RefusesToStartWithoutItsData) {
   TempDir dir;
-  EXPECT_EQ(RunToEnd("--data " + dir.path().string() + " --port 0"), 2);
-  EXPECT_EQ(RunToEnd("--port 0"), 2);
-  EXPECT_EQ(RunToEnd("--data " + dir.path().string() + " --port 70000"), 2);
-  EXPECT_EQ(RunToEnd("--data " + dir.path().string() + " --unknown 1"), 2);
-  EXPECT_EQ(RunToEnd("--help"), 0);
+  const std::string data = dir.path().string();
+  EXPECT_EQ(RunToEnd({"--data", data, "--port", "0"}), 2);
+  EXPECT_EQ(RunToEnd({"--port", "0"}), 2);
+  EXPECT_EQ(RunToEnd({"--data", data, "--port", "70000"}), 2);
+  EXPECT_EQ(RunToEnd({"--data", data, "--unknown", "1"}), 2);
+  EXPECT_EQ(RunToEnd({"--help"}), 0);
 
   DevService::MakeDemoContent(dir.path());
-  EXPECT_EQ(RunToEnd("--data " + dir.path().string() + " --port 0 --client-binary " + (dir / "missing").string()), 2);
+  EXPECT_EQ(RunToEnd({"--data", data, "--port", "0", "--client-binary", (dir / "missing").string()}), 2);
+  // A port in use is refused, not shared.
   DevService running;
-  EXPECT_EQ(RunToEnd("--data " + dir.path().string() + " --port " + std::to_string(running.Port())), 1);
+  EXPECT_EQ(RunToEnd({"--data", data, "--port", std::to_string(running.Port())}), 1);
 }
 
 }  // namespace

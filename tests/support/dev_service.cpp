@@ -49,19 +49,16 @@ void WriteIni(const std::filesystem::path& file, const std::string& baseUrl, con
   }
 }
 
-// Starts argv[0] with argv; its standard output goes to stdoutFd when that is
-// not -1. Throws when the process cannot be started.
-pid_t Spawn(const std::vector<std::string>& arguments, int stdoutFd, int closeFd) {
+// Starts arguments[0] with the arguments; its standard output goes to stdoutFd
+// when that is not -1. Throws when the process cannot be started.
+pid_t Spawn(const std::vector<std::string>& arguments, int stdoutFd) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (stdoutFd >= 0) {
     posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, stdoutFd);
-  }
-  if (closeFd >= 0) {
-    posix_spawn_file_actions_addclose(&actions, closeFd);
   }
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
@@ -101,7 +98,7 @@ std::optional<int> WaitFor(pid_t pid, std::chrono::steady_clock::duration timeou
 
 void Generate(const std::filesystem::path& folder, const std::filesystem::path& plugin) {
   const pid_t pid =
-      Spawn({"/bin/bash", ORVANTA_MAKE_DEMO_CONTENT, "--out", folder.string(), "--plugin", plugin.string()}, -1, -1);
+      Spawn({"/bin/bash", ORVANTA_MAKE_DEMO_CONTENT, "--out", folder.string(), "--plugin", plugin.string()}, -1);
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || ExitCode(status) != 0) {
     throw std::runtime_error("tools/make-demo-content failed");
@@ -182,7 +179,7 @@ std::optional<std::string> ReceivedRequest::Param(std::string_view name) const {
 
 DevService::DevService() : DevService(Options{}) {}
 
-DevService::DevService(Options options) {
+DevService::DevService(const Options& options) {
   if (options.dataDir.empty()) {
     ownDir_ = std::make_unique<TempDir>();
     dataDir_ = ownDir_->path();
@@ -212,7 +209,7 @@ DevService::DevService(Options options) {
   if (pipe2(pipeFds, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
-  pid_ = Spawn(arguments, pipeFds[1], pipeFds[0]);
+  pid_ = Spawn(arguments, pipeFds[1]);
   close(pipeFds[1]);
   try {
     baseUrl_ = ReadFirstLine(pipeFds[0]);
@@ -273,7 +270,7 @@ int DevService::Stop() {
   return *exitCode_;
 }
 
-std::string DevService::AdminGet(const std::string& path) {
+std::string DevService::AdminGet(const std::string& path) const {
   httplib::Client client("127.0.0.1", port_);
   client.set_read_timeout(kAdminReadTimeoutSeconds);
   const httplib::Result result = client.Get(path);
@@ -284,7 +281,7 @@ std::string DevService::AdminGet(const std::string& path) {
   return result->body;
 }
 
-std::string DevService::AdminPost(const std::string& path, const std::string& body) {
+std::string DevService::AdminPost(const std::string& path, const std::string& body) const {
   httplib::Client client("127.0.0.1", port_);
   client.set_read_timeout(kAdminReadTimeoutSeconds);
   const httplib::Result result = client.Post(path, body, "application/json");

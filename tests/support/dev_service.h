@@ -96,7 +96,7 @@ class DevService {
   };
 
   DevService();
-  explicit DevService(Options options);
+  explicit DevService(const Options& options);
   ~DevService();
   DevService(const DevService&) = delete;
   DevService& operator=(const DevService&) = delete;
@@ -137,8 +137,8 @@ class DevService {
   int Stop();
 
  private:
-  std::string AdminGet(const std::string& path);
-  std::string AdminPost(const std::string& path, const std::string& body);
+  [[nodiscard]] std::string AdminGet(const std::string& path) const;
+  std::string AdminPost(const std::string& path, const std::string& body) const;
 
   std::unique_ptr<TempDir> ownDir_;
   std::filesystem::path dataDir_;

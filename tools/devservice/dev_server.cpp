@@ -21,8 +21,8 @@ namespace {
 constexpr std::size_t kWorkerThreads = 64;
 // Short, so that an idle kept-alive connection does not hold up a stop.
 constexpr time_t kKeepAliveSeconds = 2;
-constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
-constexpr std::uint64_t kMaxStallSeconds = 24 * 60 * 60;
+constexpr std::size_t kMaxBodyBytes = std::size_t{1024} * 1024;
+constexpr std::uint64_t kMaxStallSeconds = std::uint64_t{24} * 60 * 60;
 
 std::string RawQuery(const httplib::Request& request) {
   const std::size_t mark = request.target.find('?');

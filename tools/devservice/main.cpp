@@ -79,7 +79,10 @@ int Run(const Options& options) {
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   // A client that hangs up in the middle of an answer must not end the server.
-  std::signal(SIGPIPE, SIG_IGN);
+  if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+    std::cerr << "orvanta-devservice: cannot ignore SIGPIPE" << std::endl;
+    return 1;
+  }
 
   ServiceState state(std::chrono::seconds(options.tokenLifetimeSeconds), std::chrono::seconds(kRefreshLifetimeSeconds));
   if (!LoadState(options, state)) {

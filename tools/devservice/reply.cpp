@@ -10,7 +10,7 @@
 namespace orvanta::devservice {
 namespace {
 
-constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 
 // The body as the provider sees it: a file slice or a text.
 struct BodySource {
