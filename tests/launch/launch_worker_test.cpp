@@ -96,7 +96,7 @@ class LaunchWorkerTest : public ::testing::Test {
     fs::copy_file(plugin, game_ / name, fs::copy_options::overwrite_existing);
   }
   void Flag(const std::string& name) { test::WriteFile(game_ / name, ""); }
-  GameEntry& Entry() { return *dialog_.FindGame(kGame); }
+  GameEntry& Entry() const { return *dialog_.FindGame(kGame); }
   // One line per Start call of the test builds.
   std::vector<std::string> StartCalls() { return Lines(game_ / "start-arguments.txt"); }
   std::vector<ScriptValue> ArgumentsOf(const std::string& call) {
@@ -109,7 +109,7 @@ class LaunchWorkerTest : public ::testing::Test {
   }
 
   // Every refresh but the last saw the game launching; the last saw it idle.
-  void ExpectLaunchingUntilTheEnd() {
+  void ExpectLaunchingUntilTheEnd() const {
     const auto samples = page_.Samples();
     ASSERT_FALSE(samples.empty());
     for (std::size_t i = 0; i + 1 < samples.size(); ++i) {

@@ -67,10 +67,11 @@ class ShellOpeningTest : public OpenTargetsTest {
     OpenTargetsTest::SetUp();
     test::WriteFile(bin_ / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"" + (log_ / "opened").string() + "\"\n");
     chmod((bin_ / "xdg-open").c_str(), 0755);
-    savedPath_ = std::getenv("PATH");
-    setenv("PATH", (bin_.path().string() + ":" + savedPath_).c_str(), 1);
+    // No other thread of the test runs while PATH changes.
+    savedPath_ = std::getenv("PATH");                                      // NOLINT(concurrency-mt-unsafe)
+    setenv("PATH", (bin_.path().string() + ":" + savedPath_).c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
   }
-  void TearDown() override { setenv("PATH", savedPath_.c_str(), 1); }
+  void TearDown() override { setenv("PATH", savedPath_.c_str(), 1); }  // NOLINT(concurrency-mt-unsafe)
 
   std::vector<std::string> Opened() const {
     std::vector<std::string> lines;
