@@ -1,5 +1,7 @@
 #include "library/bridge_functions.h"
 
+#include <utility>
+
 #include "install/install_job.h"
 #include "launch/launch_worker.h"
 #include "library/add_local_game.h"
@@ -21,7 +23,15 @@ namespace {
 using Args = BridgeArguments;
 
 ScriptValue Int(std::int32_t value) {
-  return ScriptValue::Integer(value);
+  return value;
+}
+
+ScriptValue Utf8(std::string text) {
+  return Utf8Text{std::move(text)};
+}
+
+ScriptValue System(std::string text) {
+  return SystemText{std::move(text)};
 }
 
 // Queries of one game id.
@@ -29,23 +39,23 @@ void RegisterGameQueries(ScriptBridge& bridge, Dialog& d) {
   auto id = [](const Args& a) { return a[0].AsInt32(); };
   bridge.Register("GetDoWhat", 1, BridgeThread::Ui, [&d, id](const Args& a) { return Int(d.GetDoWhat(id(a))); });
   bridge.Register("GameIsLock", 1, BridgeThread::Ui,
-                  [&d, id](const Args& a) { return ScriptValue::Boolean(d.GameIsLock(id(a))); });
+                  [&d, id](const Args& a) { return ScriptValue{d.GameIsLock(id(a))}; });
   bridge.Register("IsInstall", 1, BridgeThread::Ui,
-                  [&d, id](const Args& a) { return ScriptValue::Boolean(d.IsInstall(id(a))); });
+                  [&d, id](const Args& a) { return ScriptValue{d.IsInstall(id(a))}; });
   bridge.Register("GetDownloadPross", 1, BridgeThread::Ui,
                   [&d, id](const Args& a) { return Int(d.GetDownloadPross(id(a))); });
   bridge.Register("GetDownloadMsg", 1, BridgeThread::Ui,
-                  [&d, id](const Args& a) { return ScriptValue::Utf8(d.GetDownloadMsg(id(a))); });
+                  [&d, id](const Args& a) { return Utf8(d.GetDownloadMsg(id(a))); });
   bridge.Register("GetDownStatus", 1, BridgeThread::Ui,
                   [&d, id](const Args& a) { return Int(d.GetDownStatus(id(a))); });
   bridge.Register("GetStartPross", 1, BridgeThread::Ui,
                   [&d, id](const Args& a) { return Int(d.GetStartPross(id(a))); });
   bridge.Register("GetStartMsg", 1, BridgeThread::Ui,
-                  [&d, id](const Args& a) { return ScriptValue::Utf8(d.GetStartMsg(id(a))); });
+                  [&d, id](const Args& a) { return Utf8(d.GetStartMsg(id(a))); });
   bridge.Register("GetGameHomeUrl", 1, BridgeThread::Ui,
-                  [&d, id](const Args& a) { return ScriptValue::SystemText(d.GetGameHomeUrl(id(a))); });
+                  [&d, id](const Args& a) { return System(d.GetGameHomeUrl(id(a))); });
   bridge.Register("GetIco", 1, BridgeThread::Ui,
-                  [&d, id](const Args& a) { return ScriptValue::SystemText(d.GetIco(id(a))); });
+                  [&d, id](const Args& a) { return System(d.GetIco(id(a))); });
 }
 
 void RegisterSettingsAndAddresses(ScriptBridge& bridge, Dialog& d) {
@@ -55,11 +65,11 @@ void RegisterSettingsAndAddresses(ScriptBridge& bridge, Dialog& d) {
     return Int(0);
   });
   bridge.Register("GetGameNewsUrl", 0, BridgeThread::Ui,
-                  [&d](const Args&) { return ScriptValue::SystemText(d.GetGameNewsUrl()); });
+                  [&d](const Args&) { return System(d.GetGameNewsUrl()); });
   bridge.Register("GetGameShopUrl", 0, BridgeThread::Ui,
-                  [&d](const Args&) { return ScriptValue::SystemText(d.GetGameShopUrl()); });
+                  [&d](const Args&) { return System(d.GetGameShopUrl()); });
   bridge.Register("GetMd5WithKey", 1, BridgeThread::Ui,
-                  [&d](const Args& a) { return ScriptValue::Utf8(MakeSign(d.Service().SignKey, {a[0].AsText()})); });
+                  [&d](const Args& a) { return Utf8(MakeSign(d.Service().SignKey, {a[0].AsText()})); });
 }
 
 void RegisterSignInAndList(ScriptBridge& bridge, Dialog& d) {

@@ -1,5 +1,7 @@
 #include "library/page_calls.h"
 
+#include <variant>
+
 namespace orvanta::page {
 
 namespace {
@@ -10,17 +12,17 @@ void Call(Dialog& dialog, const char* name, std::vector<ScriptValue> arguments =
 
 // Message keys and titles are ASCII; they travel as system text.
 ScriptValue Key(const char* key) {
-  return ScriptValue::SystemText(key);
+  return SystemText{key};
 }
 
 ScriptValue Language(const Dialog& dialog) {
-  return ScriptValue::Integer(dialog.LanguageId.load());
+  return dialog.LanguageId.load();
 }
 
 }  // namespace
 
 void SetProgress(Dialog& dialog, std::int32_t value) {
-  Call(dialog, "SetProgress", {ScriptValue::Integer(value)});
+  Call(dialog, "SetProgress", {value});
 }
 
 void Exit(Dialog& dialog) {
@@ -33,7 +35,7 @@ void ExitWithMsg(Dialog& dialog, const char* key) {
 
 void SetLoginInfo(Dialog& dialog, bool remember, const std::string& userName, const std::string& password) {
   Call(dialog, "SetLoginInfo",
-       {ScriptValue::Boolean(remember), ScriptValue::Utf8(userName), ScriptValue::Utf8(password)});
+       {remember, Utf8Text{userName}, Utf8Text{password}});
 }
 
 void SetLoginingMsg(Dialog& dialog, const char* key) {
@@ -49,7 +51,7 @@ void ClearUserGameList(Dialog& dialog) {
 }
 
 void AddUserGameToList(Dialog& dialog, std::int32_t id, const std::string& name) {
-  Call(dialog, "AddUserGameToList", {ScriptValue::Integer(id), ScriptValue::Utf8(name)});
+  Call(dialog, "AddUserGameToList", {id, Utf8Text{name}});
 }
 
 void RefreshGameStatus(Dialog& dialog) {
@@ -57,11 +59,12 @@ void RefreshGameStatus(Dialog& dialog) {
 }
 
 std::optional<std::string> GetLanguageByKey(Dialog& dialog, const char* key) {
-  const CallResult result = dialog.Page().CallPage("GetLanguageByKey", {Key(key)});
-  if (result.Failed() || result.value.Kind() != ScriptValueKind::Utf8Text) {
+  const std::optional<ScriptValue> result = dialog.Page().CallPage("GetLanguageByKey", {Key(key)});
+  const auto* text = result ? std::get_if<Utf8Text>(&*result) : nullptr;
+  if (text == nullptr) {
     return std::nullopt;
   }
-  return result.value.RawText();
+  return text->text;
 }
 
 void Msg(Dialog& dialog, const char* key) {
@@ -69,7 +72,7 @@ void Msg(Dialog& dialog, const char* key) {
 }
 
 void Msg2(Dialog& dialog, const std::string& text) {
-  Call(dialog, "Msg2", {ScriptValue::Utf8(text), Key("remind"), Language(dialog)});
+  Call(dialog, "Msg2", {Utf8Text{text}, Key("remind"), Language(dialog)});
 }
 
 void CloseTrayIcon(Dialog& dialog) {
@@ -77,7 +80,7 @@ void CloseTrayIcon(Dialog& dialog) {
 }
 
 void ReOpenShop(Dialog& dialog, const std::string& address) {
-  Call(dialog, "ReOpenShop", {ScriptValue::Utf8(address)});
+  Call(dialog, "ReOpenShop", {Utf8Text{address}});
 }
 
 }  // namespace orvanta::page

@@ -10,6 +10,8 @@ namespace orvanta {
 // 32-bit integer or as text.
 class ScriptArgument {
  public:
+  enum class Kind { Undefined, Null, Boolean, Number, Text };
+
   ScriptArgument() = default;  // undefined
 
   static ScriptArgument Null();
@@ -27,11 +29,11 @@ class ScriptArgument {
   // it, "true" or "false", and the empty text for null and undefined.
   [[nodiscard]] std::string AsText() const;
   [[nodiscard]] bool AsBoolean() const;
+  [[nodiscard]] Kind Type() const { return kind_; }
 
   friend bool operator==(const ScriptArgument&, const ScriptArgument&) = default;
 
  private:
-  enum class Kind { Undefined, Null, Boolean, Number, Text };
   Kind kind_ = Kind::Undefined;
   double number_ = 0;
   std::string text_;

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "library/local_library.h"
-#include "library/page_addresses.h"
 #include "library/page_calls.h"
 #include "service/endpoints.h"
 #include "service/md5.h"

@@ -1,6 +1,5 @@
 #include "signin/token_upkeep.h"
 
-#include "library/page_addresses.h"
 #include "library/page_calls.h"
 #include "service/endpoints.h"
 #include "service/signing.h"

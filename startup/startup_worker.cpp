@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "library/list_membership.h"
-#include "library/page_addresses.h"
 #include "library/page_calls.h"
 #include "platform/own_path.h"
 #include "platform/process.h"

@@ -30,13 +30,13 @@ TEST_F(BridgeFunctionsTest, FunctionsAnswerWithTheirResultKinds) {
   dialog_.LanguageId = 2;
   const BridgeArguments nine{ScriptArgument::Number(9)};
 
-  EXPECT_EQ(bridge_.Dispatch("GetLanguageID", {}), ScriptValue::Integer(2));
-  EXPECT_EQ(bridge_.Dispatch("GetDownloadMsg", nine), ScriptValue::Utf8("Installing file:3/250"));
-  EXPECT_EQ(bridge_.Dispatch("GetIco", nine), ScriptValue::SystemText("http://127.0.0.1/icons/9.png"));
-  EXPECT_EQ(bridge_.Dispatch("GameIsLock", nine), ScriptValue::Boolean(false));
-  EXPECT_EQ(bridge_.Dispatch("GetGameHomeUrl", {ScriptArgument::Number(404)}), ScriptValue::SystemText(""));
+  EXPECT_EQ(bridge_.Dispatch("GetLanguageID", {}), ScriptValue{2});
+  EXPECT_EQ(bridge_.Dispatch("GetDownloadMsg", nine), ScriptValue{Utf8Text{"Installing file:3/250"}});
+  EXPECT_EQ(bridge_.Dispatch("GetIco", nine), ScriptValue{SystemText{"http://127.0.0.1/icons/9.png"}});
+  EXPECT_EQ(bridge_.Dispatch("GameIsLock", nine), ScriptValue{false});
+  EXPECT_EQ(bridge_.Dispatch("GetGameHomeUrl", {ScriptArgument::Number(404)}), ScriptValue{SystemText{""}});
   EXPECT_EQ(bridge_.Dispatch("GetMd5WithKey", {ScriptArgument::Text("\xC3\xA9")}),
-            ScriptValue::Utf8(MakeSign("0123456789abcdef0123456789abcdef", {"\xC3\xA9"})));
+            ScriptValue{Utf8Text{MakeSign("0123456789abcdef0123456789abcdef", {"\xC3\xA9"})}});
 }
 
 TEST_F(BridgeFunctionsTest, WrongCountsAndCaseAreNotHandled) {
@@ -48,7 +48,7 @@ TEST_F(BridgeFunctionsTest, WrongCountsAndCaseAreNotHandled) {
 
 TEST_F(BridgeFunctionsTest, ChangeLanguageWritesConfigForTheNextStart) {
   dialog_.LanguageId = 0;
-  EXPECT_EQ(bridge_.Dispatch("ChangeLanguage", {ScriptArgument::Number(4)}), ScriptValue::Integer(0));
+  EXPECT_EQ(bridge_.Dispatch("ChangeLanguage", {ScriptArgument::Number(4)}), ScriptValue{0});
   EXPECT_EQ(LoadStartupSettings(dir_.path()).LanguageId, 4);
   EXPECT_EQ(dialog_.LanguageId, 0);
 }

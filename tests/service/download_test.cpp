@@ -307,7 +307,8 @@ TEST(DownLoad, StopByteSetBeforeTheCallCutsEveryAttempt) {
   EXPECT_FALSE(
       download.Download(&stop, server.Url(), dir / "v.bin", [&](std::uint64_t, std::uint64_t) { called = true; }));
   EXPECT_FALSE(called);
-  EXPECT_EQ(server.Ranges().size(), 15U);
+  // A raised stop byte ends each attempt before its request goes out.
+  EXPECT_EQ(server.Ranges().size(), 0U);
   EXPECT_EQ(FilesIn(dir.path()), kAllSegments);
 }
 

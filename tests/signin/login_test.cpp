@@ -123,8 +123,8 @@ TEST_F(LoginTest, ReadyFillsTheFormFromTheRememberedSignIn) {
   const auto events = page_.Events();
   ASSERT_EQ(events.size(), 2U);
   EXPECT_EQ(events[0].arguments,
-            (std::vector<ScriptValue>{ScriptValue::Boolean(false), ScriptValue::Utf8("demo"), ScriptValue::Utf8("")}));
-  EXPECT_EQ(events[1].arguments[2], ScriptValue::Utf8("900150983CD24FB0D6963F7D28E17F72"));
+            (std::vector<ScriptValue>{false, Utf8Text{"demo"}, Utf8Text{""}}));
+  EXPECT_EQ(events[1].arguments[2], ScriptValue{Utf8Text{"900150983CD24FB0D6963F7D28E17F72"}});
 }
 
 }  // namespace

@@ -28,10 +28,10 @@ TEST(ReportSelfUpdateProgress, ReportsAtMostOnceASecondInHalfPercents) {
   ReportSelfUpdateProgress(dialog, 3, 4);
   ReportSelfUpdateProgress(dialog, 4, 4);
   ASSERT_EQ(page.Count("SetProgress"), 1);
-  EXPECT_EQ(page.Events().front().arguments.front().AsInteger(), 150);
+  EXPECT_EQ(std::get<std::int32_t>(page.Events().front().arguments.front()), 150);
   dialog.UpdateLastTick = 0;
   ReportSelfUpdateProgress(dialog, 1, 3);
-  EXPECT_EQ(page.Events().back().arguments.front().AsInteger(), 66);
+  EXPECT_EQ(std::get<std::int32_t>(page.Events().back().arguments.front()), 66);
 }
 
 TEST(AddressStep, TakesTheAddressesWithTimeSuffixesAndTheCafesOwnMember) {

@@ -2,33 +2,27 @@
 
 #include <algorithm>
 #include <chrono>
+#include <variant>
 
 namespace orvanta::test {
 
-CallResult PageRecorder::CallPage(std::string_view name, std::vector<ScriptValue> arguments) {
+std::optional<ScriptValue> PageRecorder::CallPage(std::string_view name, std::vector<ScriptValue> arguments) {
   const std::scoped_lock guard(lock_);
   events_.push_back({std::string(name), std::move(arguments)});
   changed_.notify_all();
-  CallResult result;
   if (std::find(failing_.begin(), failing_.end(), name) != failing_.end()) {
-    result.error = "no such function on the page";
-    return result;
+    return std::nullopt;
   }
-  result.status = CallResult::Status::Returned;
   if (const auto responder = responders_.find(std::string(name)); responder != responders_.end()) {
-    result.value = responder->second(events_.back().arguments);
-    return result;
+    return responder->second(events_.back().arguments);
   }
   const auto found = answers_.find(std::string(name));
-  if (found != answers_.end()) {
-    result.value = found->second;
-  }
-  return result;
+  return found != answers_.end() ? found->second : ScriptValue{};
 }
 
-void PageRecorder::LoadPage(std::string address) {
+void PageRecorder::LoadPage(std::string_view address) {
   const std::scoped_lock guard(lock_);
-  events_.push_back({"LoadPage", {ScriptValue::Utf8(std::move(address))}});
+  events_.push_back({"LoadPage", {Utf8Text{std::string(address)}}});
   changed_.notify_all();
 }
 
@@ -52,7 +46,7 @@ void PageRecorder::AnswerEnglishTexts() {
         {"Installerr", "Installation failed!"},
     };
     const auto found = kTexts.find(arguments.empty() ? std::string() : TextOf(arguments.front()));
-    return found != kTexts.end() ? ScriptValue::Utf8(found->second) : ScriptValue();
+    return found != kTexts.end() ? ScriptValue{Utf8Text{found->second}} : ScriptValue{};
   });
 }
 
@@ -101,16 +95,19 @@ void PageRecorder::Clear() {
 }
 
 std::string TextOf(const ScriptValue& value) {
-  switch (value.Kind()) {
-    case ScriptValueKind::Integer:
-      return std::to_string(value.AsInteger());
-    case ScriptValueKind::Boolean:
-      return value.AsBoolean() ? "true" : "false";
-    case ScriptValueKind::Undefined:
-      return {};
-    default:
-      return value.RawText();
+  if (const auto* utf8 = std::get_if<Utf8Text>(&value)) {
+    return utf8->text;
   }
+  if (const auto* system = std::get_if<SystemText>(&value)) {
+    return system->text;
+  }
+  if (const auto* number = std::get_if<std::int32_t>(&value)) {
+    return std::to_string(*number);
+  }
+  if (const auto* flag = std::get_if<bool>(&value)) {
+    return *flag ? "true" : "false";
+  }
+  return {};
 }
 
 }  // namespace orvanta::test

@@ -21,8 +21,8 @@ class PageRecorder : public PageScript {
     std::vector<ScriptValue> arguments;
   };
 
-  CallResult CallPage(std::string_view name, std::vector<ScriptValue> arguments) override;
-  void LoadPage(std::string address) override;
+  std::optional<ScriptValue> CallPage(std::string_view name, std::vector<ScriptValue> arguments) override;
+  void LoadPage(std::string_view address) override;
 
   using Responder = std::function<ScriptValue(const std::vector<ScriptValue>&)>;
 

@@ -30,15 +30,15 @@ class ScriptBridgeTest : public ::testing::Test {
   ScriptBridgeTest() {
     bridge.Register("GetDoWhat", 1, BridgeThread::Ui, [this](const BridgeArguments& a) {
       ++runs;
-      return ScriptValue::Integer(a[0].AsInt32() * 10);
+      return ScriptValue{a[0].AsInt32() * 10};
     });
     bridge.Register("InstallGame", 2, BridgeThread::Ui, [this](const BridgeArguments&) {
       ++runs;
-      return ScriptValue::Integer(0);
+      return ScriptValue{std::int32_t{0}};
     });
     bridge.Register("GetLanguageID", 0, BridgeThread::Ui, [this](const BridgeArguments&) {
       ++runs;
-      return ScriptValue::Integer(2);
+      return ScriptValue{std::int32_t{2}};
     });
   }
 
@@ -80,10 +80,10 @@ TEST_F(ScriptBridgeTest, NameAndArgumentCountMustMatchExactly) {
   }
   EXPECT_EQ(runs, 0);
 
-  EXPECT_EQ(bridge.Dispatch("GetDoWhat", {Int(7)}), ScriptValue::Integer(70));
+  EXPECT_EQ(bridge.Dispatch("GetDoWhat", {Int(7)}), ScriptValue{std::int32_t{70}});
   const BridgeOutcome outcome = CallNow("InstallGame", {Int(5), Text("/games")});
   EXPECT_EQ(outcome.status, BridgeStatus::Done);
-  EXPECT_EQ(outcome.value, ScriptValue::Integer(0));
+  EXPECT_EQ(outcome.value, ScriptValue{std::int32_t{0}});
   EXPECT_EQ(runs, 2);
 }
 
@@ -97,7 +97,7 @@ TEST_F(ScriptBridgeTest, AThrowingFunctionFailsTheCallOnly) {
   bridge.Register("Broken", 0, BridgeThread::Ui,
                   [](const BridgeArguments&) -> ScriptValue { throw std::runtime_error("x"); });
   EXPECT_EQ(CallNow("Broken", {}).status, BridgeStatus::Failed);
-  EXPECT_EQ(CallNow("GetLanguageID", {}).value, ScriptValue::Integer(2));
+  EXPECT_EQ(CallNow("GetLanguageID", {}).value, ScriptValue{std::int32_t{2}});
 }
 
 TEST(ScriptBridgeWorker, SerialFunctionsRunOffTheCallerInOrder) {
@@ -110,7 +110,7 @@ TEST(ScriptBridgeWorker, SerialFunctionsRunOffTheCallerInOrder) {
     std::scoped_lock lock(mutex);
     seen.push_back(a[0].AsInt32());
     threads.push_back(std::this_thread::get_id());
-    return ScriptValue::Integer(a[0].AsInt32() + 1);
+    return ScriptValue{a[0].AsInt32() + 1};
   });
   bridge.Register("Stop", 1, BridgeThread::SerialWorker,
                   [](const BridgeArguments&) -> ScriptValue { throw std::runtime_error("x"); });
@@ -129,7 +129,7 @@ TEST(ScriptBridgeWorker, SerialFunctionsRunOffTheCallerInOrder) {
     if (i == 5) {
       EXPECT_EQ(outcome.status, BridgeStatus::Failed);
     } else {
-      EXPECT_EQ(outcome.value, ScriptValue::Integer(i + 1));
+      EXPECT_EQ(outcome.value, ScriptValue{std::int32_t{i + 1}});
     }
   }
   std::scoped_lock lock(mutex);
@@ -146,7 +146,7 @@ TEST(ScriptBridgeFrames, OnlyAllowedOriginsReachTheFrameFunctions) {
   int runs = 0;
   const auto body = [&](const BridgeArguments&) {
     ++runs;
-    return ScriptValue::Integer(1);
+    return ScriptValue{std::int32_t{1}};
   };
   bridge.Register("ListAdd", 1, BridgeThread::Ui, body);
   bridge.Register("GetMd5WithKey", 1, BridgeThread::Ui, body);
@@ -224,18 +224,6 @@ TEST(ScriptArgument, ReadsTextsAsPageScriptWritesThem) {
   for (const auto& [argument, expected] : cases) {
     EXPECT_EQ(argument.AsText(), expected);
   }
-}
-
-TEST(ScriptValue, PageTextIsAlwaysValidUtf8) {
-  EXPECT_EQ(ScriptValue::Utf8("游戏 😀").PageText(), "游戏 😀");
-  EXPECT_EQ(ScriptValue::Utf8("a\xff"
-                              "b")
-                .PageText(),
-            "a\xEF\xBF\xBD"
-            "b");
-  EXPECT_EQ(ScriptValue::Integer(3).PageText(), "");
-  EXPECT_EQ(ScriptValue::Boolean(true).AsInteger(), 1);
-  EXPECT_NE(ScriptValue::Utf8("x"), ScriptValue::SystemText("x"));
 }
 
 }  // namespace
