@@ -50,12 +50,10 @@ void RegisterGameQueries(ScriptBridge& bridge, Dialog& d) {
                   [&d, id](const Args& a) { return Int(d.GetDownStatus(id(a))); });
   bridge.Register("GetStartPross", 1, BridgeThread::Ui,
                   [&d, id](const Args& a) { return Int(d.GetStartPross(id(a))); });
-  bridge.Register("GetStartMsg", 1, BridgeThread::Ui,
-                  [&d, id](const Args& a) { return Utf8(d.GetStartMsg(id(a))); });
+  bridge.Register("GetStartMsg", 1, BridgeThread::Ui, [&d, id](const Args& a) { return Utf8(d.GetStartMsg(id(a))); });
   bridge.Register("GetGameHomeUrl", 1, BridgeThread::Ui,
                   [&d, id](const Args& a) { return System(d.GetGameHomeUrl(id(a))); });
-  bridge.Register("GetIco", 1, BridgeThread::Ui,
-                  [&d, id](const Args& a) { return System(d.GetIco(id(a))); });
+  bridge.Register("GetIco", 1, BridgeThread::Ui, [&d, id](const Args& a) { return System(d.GetIco(id(a))); });
 }
 
 void RegisterSettingsAndAddresses(ScriptBridge& bridge, Dialog& d) {
@@ -64,10 +62,8 @@ void RegisterSettingsAndAddresses(ScriptBridge& bridge, Dialog& d) {
     ChangeLanguage(d.WorkFolder(), a[0].AsInt32());
     return Int(0);
   });
-  bridge.Register("GetGameNewsUrl", 0, BridgeThread::Ui,
-                  [&d](const Args&) { return System(d.GetGameNewsUrl()); });
-  bridge.Register("GetGameShopUrl", 0, BridgeThread::Ui,
-                  [&d](const Args&) { return System(d.GetGameShopUrl()); });
+  bridge.Register("GetGameNewsUrl", 0, BridgeThread::Ui, [&d](const Args&) { return System(d.GetGameNewsUrl()); });
+  bridge.Register("GetGameShopUrl", 0, BridgeThread::Ui, [&d](const Args&) { return System(d.GetGameShopUrl()); });
   bridge.Register("GetMd5WithKey", 1, BridgeThread::Ui,
                   [&d](const Args& a) { return Utf8(MakeSign(d.Service().SignKey, {a[0].AsText()})); });
 }
@@ -95,10 +91,8 @@ void RegisterLocalGames(ScriptBridge& bridge, Dialog& d) {
   bridge.Register("OpenWebUrl", 1, BridgeThread::Ui, [](const Args& a) { return Int(OpenWebUrl(a[0].AsText())); });
   bridge.Register("OpenGameDirectory", 1, BridgeThread::Ui,
                   [&d](const Args& a) { return Int(OpenGameDirectory(d, a[0].AsInt32())); });
-  bridge.Register("GetDefaultFolder", 0, BridgeThread::Ui,
-                  [&d](const Args&) { return ScriptValue::SystemText(GetDefaultFolder(d)); });
-  bridge.Register("GetMyFolder", 0, BridgeThread::Ui,
-                  [&d](const Args&) { return ScriptValue::SystemText(GetMyFolder(d)); });
+  bridge.Register("GetDefaultFolder", 0, BridgeThread::Ui, [&d](const Args&) { return System(GetDefaultFolder(d)); });
+  bridge.Register("GetMyFolder", 0, BridgeThread::Ui, [&d](const Args&) { return System(GetMyFolder(d)); });
   bridge.Register("AddLocalGame", 1, BridgeThread::SerialWorker,
                   [&d](const Args& a) { return Int(AddLocalGame(d, a[0].AsText())); });
   bridge.Register("UninstallGame", 1, BridgeThread::Ui,

@@ -35,7 +35,7 @@ class SamplingPage : public test::PageRecorder {
     std::thread::id thread;
   };
 
-  CallResult CallPage(std::string_view name, std::vector<ScriptValue> arguments) override {
+  std::optional<ScriptValue> CallPage(std::string_view name, std::vector<ScriptValue> arguments) override {
     if (const Dialog* dialog = dialog_.load(); name == "RefreshGameStatus" && dialog != nullptr) {
       const std::scoped_lock guard(lock_);
       samples_.push_back({dialog->GetDoWhat(kGame), dialog->GetStartPross(kGame), dialog->GetStartMsg(kGame),
@@ -142,8 +142,8 @@ TEST_F(LaunchWorkerTest, ReportsTextsAndProgressWhileLaunchingThenStartsTheGame)
   EXPECT_EQ(Entry().StartPross, 200);
   EXPECT_EQ(Entry().StartMsg.Get(), "Starting game");
   EXPECT_EQ(ArgumentsOf("Msg2"),
-            (std::vector<ScriptValue>{ScriptValue::Utf8("Wartung um 20:00 \xE2\x80\x93 bitte sp\xC3\xA4ter"),
-                                      ScriptValue::SystemText("remind"), ScriptValue::Integer(2)}));
+            (std::vector<ScriptValue>{Utf8Text{"Wartung um 20:00 \xE2\x80\x93 bitte sp\xC3\xA4ter"},
+                                      SystemText{"remind"}, std::int32_t{2}}));
   EXPECT_EQ(page_.Count("Msg"), 0);
   EXPECT_TRUE(WaitForFile(game_ / "game-started"));
 }
@@ -207,8 +207,8 @@ TEST_P(UnfitPluginTest, ShowsFailedLoadAndLeavesTheGameIdle) {
     expected.emplace_back("RefreshGameStatus");
   }
   EXPECT_EQ(page_.Names(), expected);
-  EXPECT_EQ(ArgumentsOf("Msg"), (std::vector<ScriptValue>{ScriptValue::SystemText("FailedLoad"),
-                                                          ScriptValue::SystemText("remind"), ScriptValue::Integer(2)}));
+  EXPECT_EQ(ArgumentsOf("Msg"),
+            (std::vector<ScriptValue>{SystemText{"FailedLoad"}, SystemText{"remind"}, std::int32_t{2}}));
   EXPECT_EQ(Entry().DoWhat, kIdle);
   EXPECT_TRUE(StartCalls().empty());
 }

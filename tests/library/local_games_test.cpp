@@ -249,24 +249,24 @@ TEST_F(LocalGamesTest, BridgeRegistersTheLocalGameFunctions) {
   dialog_->AddToLocalLibrary(kGame, game_.string());
   const ScriptArgument game = ScriptArgument::Number(kGame);
 
-  EXPECT_EQ(bridge.Dispatch("GetDefaultFolder", {}), ScriptValue::SystemText((workFolder_ / "Games").string()));
-  EXPECT_EQ(bridge.Dispatch("GetMyFolder", {}), ScriptValue::SystemText(workFolder_.string()));
-  EXPECT_EQ(bridge.Dispatch("SaveAgreement", {game, ScriptArgument::Number(0)}), ScriptValue::Integer(0));
-  EXPECT_EQ(bridge.Dispatch("IsAgreeAgreement", {game}), ScriptValue::Integer(1));
-  EXPECT_EQ(bridge.Dispatch("OpenUrl", {ScriptArgument::Number(6)}), ScriptValue::Integer(0));
+  EXPECT_EQ(bridge.Dispatch("GetDefaultFolder", {}), ScriptValue{SystemText{(workFolder_ / "Games").string()}});
+  EXPECT_EQ(bridge.Dispatch("GetMyFolder", {}), ScriptValue{SystemText{workFolder_.string()}});
+  EXPECT_EQ(bridge.Dispatch("SaveAgreement", {game, ScriptArgument::Number(0)}), ScriptValue{std::int32_t{0}});
+  EXPECT_EQ(bridge.Dispatch("IsAgreeAgreement", {game}), ScriptValue{std::int32_t{1}});
+  EXPECT_EQ(bridge.Dispatch("OpenUrl", {ScriptArgument::Number(6)}), ScriptValue{std::int32_t{0}});
   EXPECT_FALSE(bridge.Dispatch("SaveAgreement", {game}).has_value());
   EXPECT_FALSE(bridge.Dispatch("AddLocalGame", {}).has_value());
   EXPECT_FALSE(bridge.Dispatch("UninstallGame", {}).has_value());
   EXPECT_FALSE(bridge.Dispatch("StartGame", {}).has_value());
 
   // StartGame checks the sign-in, then launches through the plug-in.
-  EXPECT_EQ(bridge.Dispatch("StartGame", {game}), ScriptValue::Integer(0));
+  EXPECT_EQ(bridge.Dispatch("StartGame", {game}), ScriptValue{std::int32_t{0}});
   dialog_->WaitForWorkers();
   EXPECT_EQ(RequestsTo("/user/check").size(), 1U);
   EXPECT_EQ(dialog_->GetStartPross(kGame), 200);
   EXPECT_EQ(dialog_->GetDoWhat(kGame), kIdle);
 
-  EXPECT_EQ(bridge.Dispatch("UninstallGame", {game}), ScriptValue::Integer(0));
+  EXPECT_EQ(bridge.Dispatch("UninstallGame", {game}), ScriptValue{std::int32_t{0}});
   dialog_->WaitForWorkers();
   EXPECT_FALSE(fs::exists(game_));
 }
