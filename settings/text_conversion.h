@@ -11,6 +11,9 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // Invalid UTF-8 sequences become U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);
 
+// One Unicode code point as its UTF-8 bytes.
+std::string CodePointToUtf8(char32_t codePoint);
+
 // Code pages whose character sets the path conversion knows. Every other code
 // page leaves texts unchanged.
 inline constexpr int kCodePageGb2312 = 936;

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "settings/text_conversion.h"
+
 namespace orvanta::test {
 namespace {
 
@@ -115,7 +117,7 @@ class TableReader {
         value.push_back('\t');
         return;
       case 'u':
-        AppendUtf8(value, CodePoint());
+        value += CodePointToUtf8(CodePoint());
         return;
       default:
         Fail(std::string("unknown escape \\") + c);
@@ -157,24 +159,6 @@ class TableReader {
       Fail("lone surrogate");
     }
     return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
-  }
-
-  static void AppendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
   }
 
   void SkipSpace() {
