@@ -11,7 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "orvanta_test_pages.h"
 #include "tests/ui/host_fixture.h"
+#include "ui/engine.h"
+#include "ui/packed_pages.h"
 
 namespace orvanta::test {
 namespace {
@@ -383,6 +386,14 @@ TEST_F(WindowTest, AWebEngineThatEndsBeforeTheFirstPageEndsTheRunWithMinusOne) {
   host->Show();
   webkit_web_view_terminate_web_process(host->View());
   EXPECT_EQ(host->Run(), -1);
+}
+
+TEST_F(WindowTest, OnlyTheDebugSwitchOpensTheInspector) {
+  EXPECT_FALSE(webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(host->View())));
+  ScriptBridge other;
+  WindowHost debugging(
+      Engine::Start(std::make_unique<PackedPages>(orvanta_test_pages_data(), orvanta_test_pages_size())), true, other);
+  EXPECT_TRUE(webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(debugging.View())));
 }
 
 }  // namespace
