@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/command_line.h"
-#include "app/foundation_functions.h"
+#include "library/bridge_functions.h"
 #include "library/dialog.h"
 #include "library/page_script.h"
 #include "library/script_bridge.h"
@@ -95,7 +95,7 @@ int RunClient(const std::vector<std::string>& arguments) {
   client->host = std::make_unique<WindowHost>(std::move(engine), commandLine.Debug, client->bridge);
   client->dialog = std::make_unique<Dialog>(*client->host, std::move(service), std::move(folder));
   client->dialog->ApplyStartupSettings(settings);
-  RegisterFoundationFunctions(client->bridge, *client->dialog);
+  RegisterBridgeFunctions(client->bridge, *client->dialog);
 
   client->host->LoadPage(kUpdatePage);
   client->host->Show();

@@ -9,7 +9,9 @@ namespace orvanta {
 Dialog::Dialog(PageScript& page, ServiceSettings service, std::filesystem::path workFolder)
     : page_(page), service_(std::move(service)), workFolder_(std::move(workFolder)) {}
 
-Dialog::~Dialog() { WaitForWorkers(); }
+Dialog::~Dialog() {
+  WaitForWorkers();
+}
 
 void Dialog::ApplyStartupSettings(const StartupSettings& settings) {
   LanguageId = settings.LanguageId;
@@ -125,7 +127,9 @@ std::int32_t Dialog::GetDownStatus(std::int32_t id) const {
   return entry != nullptr ? entry->DownStatus.load() : 0;
 }
 
-bool Dialog::GameIsLock(std::int32_t id) const { return GetDoWhat(id) > 0; }
+bool Dialog::GameIsLock(std::int32_t id) const {
+  return GetDoWhat(id) > 0;
+}
 
 bool Dialog::IsInstall(std::int32_t id) const {
   const std::scoped_lock guard(lock_);

@@ -26,7 +26,7 @@ namespace orvanta {
 // Sharing: integer codes are atomics; texts and containers are copied in and out
 // under one lock, held only while a value is copied.
 class Dialog {
-public:
+ public:
   using LocalLibraryMap = std::map<std::int32_t, std::string>;
 
   Dialog(PageScript& page, ServiceSettings service, std::filesystem::path workFolder);
@@ -105,7 +105,7 @@ public:
   // orderly shutdown do.
   void WaitForWorkers();
 
-private:
+ private:
   mutable std::mutex lock_;
   PageScript& page_;
   const ServiceSettings service_;

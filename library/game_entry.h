@@ -35,7 +35,7 @@ struct CatalogueRecord {
 // under the state's lock. Entries are never removed or moved, so a pointer to one
 // stays valid for the life of the program.
 class GameEntry {
-public:
+ public:
   GameEntry(CatalogueRecord record, std::mutex& textLock)
       : Id(record.Id),
         Name(std::move(record.Name)),
@@ -65,6 +65,9 @@ public:
   std::atomic<std::uint64_t> IntervalBytes{0};
   std::atomic<std::uint64_t> LastBytes{0};
   std::atomic<std::uint64_t> LastTick{0};
+  // Set while an install job thread works on this game, so that a resume never
+  // runs a second job on the same files.
+  std::atomic<bool> JobActive{false};
 };
 
 }  // namespace orvanta

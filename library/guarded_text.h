@@ -9,7 +9,7 @@ namespace orvanta {
 // A text shared between threads: copied in and out under the state's one lock,
 // never handed out by reference.
 class GuardedText {
-public:
+ public:
   explicit GuardedText(std::mutex& lock, std::string initial = {}) : lock_(lock), text_(std::move(initial)) {}
   GuardedText(const GuardedText&) = delete;
   GuardedText& operator=(const GuardedText&) = delete;
@@ -23,7 +23,7 @@ public:
     text_ = std::move(text);
   }
 
-private:
+ private:
   std::mutex& lock_;
   std::string text_;
 };

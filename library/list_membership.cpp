@@ -19,7 +19,9 @@ ListOutcome ChangeList(Dialog& dialog, BuildRequest build, std::int32_t gameId) 
 
 }  // namespace
 
-std::string TimeSuffix() { return "?_time=" + std::to_string(TimeStamp()); }
+std::string TimeSuffix() {
+  return "?_time=" + std::to_string(TimeStamp());
+}
 
 std::int32_t ListAdd(Dialog& dialog, std::int32_t gameId) {
   if (dialog.InUserGameList(gameId)) {

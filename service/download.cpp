@@ -27,6 +27,20 @@ constexpr const char* kUserAgent = "libcurl-agent/1.0";
 // reaches the disk in large sequential writes.
 constexpr std::size_t kSegmentFileBufferBytes = std::size_t{1} << 20U;
 
+// libcurl's largest receive buffer: far fewer reads and write callbacks per
+// volume than its 16 KiB default.
+constexpr long kReceiveBufferBytes = 512L * 1024L;
+
+// A server that sends nothing for this long ends the attempt, so a stalled
+// connection cannot hold a segment, and with it the install job, forever.
+constexpr long kStallSeconds = 30;
+
+// Called by libcurl about once a second even while no data arrives, so a stop
+// request also ends a transfer whose server has gone quiet.
+int StopWhenAsked(void* stopByte, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<std::uint8_t>*>(stopByte)->load() != 0 ? 1 : 0;
+}
+
 }  // namespace
 
 bool DownLoad::Download(std::atomic<std::uint8_t>* stopByte, const std::string& url,
@@ -43,6 +57,7 @@ bool DownLoad::Download(std::atomic<std::uint8_t>* stopByte, const std::string& 
   for (auto& counter : segmentBytes_) {
     counter = 0;
   }
+  transfersOver_ = false;
 
   std::array<bool, kSegmentCount> results{};
   std::array<std::thread, kSegmentCount> segments;
@@ -77,6 +92,11 @@ bool DownLoad::Download(std::atomic<std::uint8_t>* stopByte, const std::string& 
     }
   }
   stopFlag_->store(1);
+  {
+    const std::lock_guard lock(progressLock_);
+    transfersOver_ = true;
+  }
+  progressWake_.notify_all();
   if (progress.joinable()) {
     progress.join();
   }
@@ -148,6 +168,12 @@ DownLoad::Attempt DownLoad::TrySegmentOnce(const std::string& url, std::uint64_t
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
   curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str());
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StopWhenAsked);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, stopFlag_);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   const bool transferred = curl_easy_perform(curl) == CURLE_OK;
   const bool written = std::fclose(file) == 0;
   const bool whole = reply.Accepted() && received.load() == last - first + 1;
@@ -159,7 +185,12 @@ void DownLoad::ReportProgress(const ProgressCallback& callback) {
     return;
   }
   do {
-    std::this_thread::sleep_for(kProgressInterval);
+    // The end of the transfers cuts the wait short, so the download does not
+    // idle for up to one interval after its last byte.
+    {
+      std::unique_lock lock(progressLock_);
+      progressWake_.wait_for(lock, kProgressInterval, [this] { return transfersOver_; });
+    }
     std::uint64_t received = 0;
     for (const auto& counter : segmentBytes_) {
       received += counter.load(std::memory_order_relaxed);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -48,6 +49,10 @@ class DownLoad {
   std::array<std::atomic<std::uint64_t>, kSegmentCount> segmentBytes_{};
   std::mutex openLock_;
   std::atomic<std::uint8_t>* stopFlag_ = nullptr;
+  // Wakes the progress worker once the segment workers have ended.
+  std::mutex progressLock_;
+  std::condition_variable progressWake_;
+  bool transfersOver_ = false;
 };
 
 }  // namespace orvanta

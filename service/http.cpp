@@ -13,6 +13,9 @@ namespace {
 constexpr auto kPauseBetweenAttempts = std::chrono::milliseconds(500);
 constexpr long kConnectTimeoutSeconds = 3;
 constexpr const char* kUserAgent = "libcurl-agent/1.0";
+// A server that accepts the connection and then sends nothing for this long ends
+// the attempt, so a stalled service keeps no caller waiting past the attempts.
+constexpr long kStallSeconds = 10;
 
 // Appends a block to the answer string. Past kMaxAnswerBytes it refuses the
 // block, which makes libcurl abort the transfer with a write error.
@@ -49,6 +52,8 @@ bool PerformOnce(const std::string& url, const std::string* body, std::string& a
   curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
   return curl_easy_perform(curl) == CURLE_OK;
 }
 
@@ -95,6 +100,8 @@ std::uint64_t GetRemoteFileSize(const std::string& url) {
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
   if (curl_easy_perform(curl) != CURLE_OK) {
     return 0;
   }

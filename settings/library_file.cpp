@@ -78,6 +78,8 @@ bool WriteLibraryFile(const std::filesystem::path& file, const std::map<std::int
   return ReplaceFileWithBytes(file, FormatLibraryFile(library));
 }
 
-bool ResetLibraryFile(const std::filesystem::path& file) { return WriteLibraryFile(file, {}); }
+bool ResetLibraryFile(const std::filesystem::path& file) {
+  return WriteLibraryFile(file, {});
+}
 
 }  // namespace orvanta

@@ -49,7 +49,8 @@ std::int32_t Ready(Dialog& dialog) {
 std::int32_t RequestLogin(Dialog& dialog, const std::string& account, const std::string& digest) {
   dialog.Token.Set({});
   dialog.RefreshToken.Set({});
-  const TokenAnswer answer = DecodeTokenAnswer(SendRequest(LoginRequest(dialog.Service(), account, digest, TimeStamp())));
+  const TokenAnswer answer =
+      DecodeTokenAnswer(SendRequest(LoginRequest(dialog.Service(), account, digest, TimeStamp())));
   if (!answer.status) {
     return 0;
   }

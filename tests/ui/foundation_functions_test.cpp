@@ -1,4 +1,4 @@
-#include "app/foundation_functions.h"
+#include "library/bridge_functions.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ TEST(FoundationFunctions, AnswerFromTheProgramState) {
   Dialog dialog(page, ServiceSettings{"http://127.0.0.1:1", "http://127.0.0.1:1/UpdateInfo.json", key}, folder.path());
   dialog.LanguageId = 3;
   ScriptBridge bridge;
-  RegisterFoundationFunctions(bridge, dialog);
+  RegisterBridgeFunctions(bridge, dialog);
 
   EXPECT_EQ(bridge.Dispatch("GetLanguageID", {}), ScriptValue{3});
   EXPECT_EQ(bridge.Dispatch("GetMd5WithKey", {ScriptArgument::Text("游戏")}),

@@ -1,0 +1,99 @@
+#include "library/bridge_functions.h"
+
+#include <utility>
+
+#include "install/install_job.h"
+#include "library/list_membership.h"
+#include "service/signing.h"
+#include "settings/config_file.h"
+#include "signin/login.h"
+#include "signin/token_upkeep.h"
+#include "startup/startup_worker.h"
+
+namespace orvanta {
+
+namespace {
+
+using Args = BridgeArguments;
+
+ScriptValue Int(std::int32_t value) {
+  return value;
+}
+
+ScriptValue Utf8(std::string text) {
+  return Utf8Text{std::move(text)};
+}
+
+ScriptValue System(std::string text) {
+  return SystemText{std::move(text)};
+}
+
+// Queries of one game id.
+void RegisterGameQueries(ScriptBridge& bridge, Dialog& d) {
+  auto id = [](const Args& a) { return a[0].AsInt32(); };
+  bridge.Register("GetDoWhat", 1, BridgeThread::Ui, [&d, id](const Args& a) { return Int(d.GetDoWhat(id(a))); });
+  bridge.Register("GameIsLock", 1, BridgeThread::Ui,
+                  [&d, id](const Args& a) { return ScriptValue{d.GameIsLock(id(a))}; });
+  bridge.Register("IsInstall", 1, BridgeThread::Ui,
+                  [&d, id](const Args& a) { return ScriptValue{d.IsInstall(id(a))}; });
+  bridge.Register("GetDownloadPross", 1, BridgeThread::Ui,
+                  [&d, id](const Args& a) { return Int(d.GetDownloadPross(id(a))); });
+  bridge.Register("GetDownloadMsg", 1, BridgeThread::Ui,
+                  [&d, id](const Args& a) { return Utf8(d.GetDownloadMsg(id(a))); });
+  bridge.Register("GetDownStatus", 1, BridgeThread::Ui,
+                  [&d, id](const Args& a) { return Int(d.GetDownStatus(id(a))); });
+  bridge.Register("GetStartPross", 1, BridgeThread::Ui,
+                  [&d, id](const Args& a) { return Int(d.GetStartPross(id(a))); });
+  bridge.Register("GetStartMsg", 1, BridgeThread::Ui,
+                  [&d, id](const Args& a) { return Utf8(d.GetStartMsg(id(a))); });
+  bridge.Register("GetGameHomeUrl", 1, BridgeThread::Ui,
+                  [&d, id](const Args& a) { return System(d.GetGameHomeUrl(id(a))); });
+  bridge.Register("GetIco", 1, BridgeThread::Ui,
+                  [&d, id](const Args& a) { return System(d.GetIco(id(a))); });
+}
+
+void RegisterSettingsAndAddresses(ScriptBridge& bridge, Dialog& d) {
+  bridge.Register("GetLanguageID", 0, BridgeThread::Ui, [&d](const Args&) { return Int(d.GetLanguageID()); });
+  bridge.Register("ChangeLanguage", 1, BridgeThread::Ui, [&d](const Args& a) {
+    ChangeLanguage(d.WorkFolder(), a[0].AsInt32());
+    return Int(0);
+  });
+  bridge.Register("GetGameNewsUrl", 0, BridgeThread::Ui,
+                  [&d](const Args&) { return System(d.GetGameNewsUrl()); });
+  bridge.Register("GetGameShopUrl", 0, BridgeThread::Ui,
+                  [&d](const Args&) { return System(d.GetGameShopUrl()); });
+  bridge.Register("GetMd5WithKey", 1, BridgeThread::Ui,
+                  [&d](const Args& a) { return Utf8(MakeSign(d.Service().SignKey, {a[0].AsText()})); });
+}
+
+void RegisterSignInAndList(ScriptBridge& bridge, Dialog& d) {
+  bridge.Register("GoUpdate", 0, BridgeThread::Ui, [&d](const Args&) { return Int(GoUpdate(d)); });
+  bridge.Register("Ready", 0, BridgeThread::Ui, [&d](const Args&) { return Int(Ready(d)); });
+  bridge.Register("Login", 3, BridgeThread::Ui,
+                  [&d](const Args& a) { return Int(Login(d, a[0].AsText(), a[1].AsText(), a[2].AsBoolean())); });
+  bridge.Register("GoLoginUI", 0, BridgeThread::Ui, [&d](const Args&) { return Int(GoLoginUI(d)); });
+  bridge.Register("UpdateUserGameList", 0, BridgeThread::Ui, [&d](const Args&) { return Int(UpdateUserGameList(d)); });
+  bridge.Register("ListAdd", 1, BridgeThread::SerialWorker,
+                  [&d](const Args& a) { return Int(ListAdd(d, a[0].AsInt32())); });
+  bridge.Register("ListRemove", 1, BridgeThread::SerialWorker,
+                  [&d](const Args& a) { return Int(ListRemove(d, a[0].AsInt32())); });
+  bridge.Register("ReOpenShop", 1, BridgeThread::Ui, [&d](const Args& a) { return Int(ReOpenShop(d, a[0].AsText())); });
+}
+
+void RegisterInstall(ScriptBridge& bridge, Dialog& d) {
+  bridge.Register("InstallGame", 2, BridgeThread::Ui,
+                  [&d](const Args& a) { return Int(InstallGame(d, a[0].AsInt32(), a[1].AsText())); });
+  bridge.Register("Pause", 1, BridgeThread::Ui, [&d](const Args& a) { return Int(Pause(d, a[0].AsInt32())); });
+  bridge.Register("Stop", 1, BridgeThread::SerialWorker, [&d](const Args& a) { return Int(Stop(d, a[0].AsInt32())); });
+}
+
+}  // namespace
+
+void RegisterBridgeFunctions(ScriptBridge& bridge, Dialog& dialog) {
+  RegisterGameQueries(bridge, dialog);
+  RegisterSettingsAndAddresses(bridge, dialog);
+  RegisterSignInAndList(bridge, dialog);
+  RegisterInstall(bridge, dialog);
+}
+
+}  // namespace orvanta
