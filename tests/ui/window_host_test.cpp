@@ -298,6 +298,15 @@ TEST_F(WindowTest, AMessageBoxReturnsWhenDismissed) {
   });
   if (shown) {
     EXPECT_STREQ(gtk_window_get_title(box), "Caption");
+    // The headline and the text show as plain text, markup characters and all.
+    GList* labels =
+        gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box))));
+    EXPECT_EQ(g_list_length(labels), 2U);
+    if (g_list_length(labels) == 2) {
+      EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(labels->data)), "<Reminder>");
+      EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(labels->next->data)), "Body & text");
+    }
+    g_list_free(labels);
     EXPECT_EQ(gtk_window_get_transient_for(box), host->Window());
     RunUntil([] { return false; }, std::chrono::seconds(1));
     EXPECT_FALSE(finished);
