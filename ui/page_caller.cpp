@@ -38,7 +38,9 @@ struct PageCaller::Pending {
 
 PageCaller::PageCaller(WebKitWebView* view) : view_(view) {}
 
-PageCaller::~PageCaller() { Close(); }
+PageCaller::~PageCaller() {
+  Close();
+}
 
 std::optional<ScriptValue> PageCaller::Call(std::string_view name, std::vector<ScriptValue> arguments) {
   if (closed_ || g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr) == FALSE) {
