@@ -72,9 +72,10 @@ int RunClient(const std::vector<std::string>& arguments) {
   if (client->instance->Failed()) {
     return 0;
   }
+  bool replacementFailed = false;
   if (commandLine.Update) {
     if (!ownPath.empty() && IsUpdateCopy(ownPath.string())) {
-      ReplaceRealExecutable(ownPath);
+      replacementFailed = !ReplaceRealExecutable(ownPath);
     }
     // The old instance may still be ending: take the mark over once it has.
     if (client->instance->AnotherInstanceRuns()) {
@@ -96,6 +97,7 @@ int RunClient(const std::vector<std::string>& arguments) {
   client->host = std::make_unique<WindowHost>(std::move(engine), commandLine.Debug, client->bridge);
   client->dialog = std::make_unique<Dialog>(*client->host, std::move(service), std::move(folder));
   client->dialog->ApplyStartupSettings(settings);
+  client->dialog->SelfReplacementFailed = replacementFailed;
   RegisterBridgeFunctions(client->bridge, *client->dialog);
 
   client->host->LoadPage(kUpdatePage);

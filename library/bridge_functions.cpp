@@ -3,7 +3,13 @@
 #include <utility>
 
 #include "install/install_job.h"
+#include "launch/launch_worker.h"
+#include "library/add_local_game.h"
+#include "library/agreement.h"
+#include "library/game_folders.h"
 #include "library/list_membership.h"
+#include "library/open_targets.h"
+#include "library/uninstall_game.h"
 #include "service/signing.h"
 #include "settings/config_file.h"
 #include "signin/login.h"
@@ -44,12 +50,10 @@ void RegisterGameQueries(ScriptBridge& bridge, Dialog& d) {
                   [&d, id](const Args& a) { return Int(d.GetDownStatus(id(a))); });
   bridge.Register("GetStartPross", 1, BridgeThread::Ui,
                   [&d, id](const Args& a) { return Int(d.GetStartPross(id(a))); });
-  bridge.Register("GetStartMsg", 1, BridgeThread::Ui,
-                  [&d, id](const Args& a) { return Utf8(d.GetStartMsg(id(a))); });
+  bridge.Register("GetStartMsg", 1, BridgeThread::Ui, [&d, id](const Args& a) { return Utf8(d.GetStartMsg(id(a))); });
   bridge.Register("GetGameHomeUrl", 1, BridgeThread::Ui,
                   [&d, id](const Args& a) { return System(d.GetGameHomeUrl(id(a))); });
-  bridge.Register("GetIco", 1, BridgeThread::Ui,
-                  [&d, id](const Args& a) { return System(d.GetIco(id(a))); });
+  bridge.Register("GetIco", 1, BridgeThread::Ui, [&d, id](const Args& a) { return System(d.GetIco(id(a))); });
 }
 
 void RegisterSettingsAndAddresses(ScriptBridge& bridge, Dialog& d) {
@@ -58,10 +62,8 @@ void RegisterSettingsAndAddresses(ScriptBridge& bridge, Dialog& d) {
     ChangeLanguage(d.WorkFolder(), a[0].AsInt32());
     return Int(0);
   });
-  bridge.Register("GetGameNewsUrl", 0, BridgeThread::Ui,
-                  [&d](const Args&) { return System(d.GetGameNewsUrl()); });
-  bridge.Register("GetGameShopUrl", 0, BridgeThread::Ui,
-                  [&d](const Args&) { return System(d.GetGameShopUrl()); });
+  bridge.Register("GetGameNewsUrl", 0, BridgeThread::Ui, [&d](const Args&) { return System(d.GetGameNewsUrl()); });
+  bridge.Register("GetGameShopUrl", 0, BridgeThread::Ui, [&d](const Args&) { return System(d.GetGameShopUrl()); });
   bridge.Register("GetMd5WithKey", 1, BridgeThread::Ui,
                   [&d](const Args& a) { return Utf8(MakeSign(d.Service().SignKey, {a[0].AsText()})); });
 }
@@ -80,6 +82,27 @@ void RegisterSignInAndList(ScriptBridge& bridge, Dialog& d) {
   bridge.Register("ReOpenShop", 1, BridgeThread::Ui, [&d](const Args& a) { return Int(ReOpenShop(d, a[0].AsText())); });
 }
 
+void RegisterLocalGames(ScriptBridge& bridge, Dialog& d) {
+  bridge.Register("StartGame", 1, BridgeThread::SerialWorker, [&d](const Args& a) {
+    return Int(StartGame(d, a[0].AsInt32(),
+                         [&d](std::int32_t gameId) { d.StartWorker([&d, gameId] { LaunchWorker(d, gameId); }); }));
+  });
+  bridge.Register("OpenUrl", 1, BridgeThread::Ui, [&d](const Args& a) { return Int(OpenUrl(d, a[0].AsInt32())); });
+  bridge.Register("OpenWebUrl", 1, BridgeThread::Ui, [](const Args& a) { return Int(OpenWebUrl(a[0].AsText())); });
+  bridge.Register("OpenGameDirectory", 1, BridgeThread::Ui,
+                  [&d](const Args& a) { return Int(OpenGameDirectory(d, a[0].AsInt32())); });
+  bridge.Register("GetDefaultFolder", 0, BridgeThread::Ui, [&d](const Args&) { return System(GetDefaultFolder(d)); });
+  bridge.Register("GetMyFolder", 0, BridgeThread::Ui, [&d](const Args&) { return System(GetMyFolder(d)); });
+  bridge.Register("AddLocalGame", 1, BridgeThread::SerialWorker,
+                  [&d](const Args& a) { return Int(AddLocalGame(d, a[0].AsText())); });
+  bridge.Register("UninstallGame", 1, BridgeThread::Ui,
+                  [&d](const Args& a) { return Int(UninstallGame(d, a[0].AsInt32())); });
+  bridge.Register("IsAgreeAgreement", 1, BridgeThread::Ui,
+                  [&d](const Args& a) { return Int(IsAgreeAgreement(d, a[0].AsInt32())); });
+  bridge.Register("SaveAgreement", 2, BridgeThread::Ui,
+                  [&d](const Args& a) { return Int(SaveAgreement(d, a[0].AsInt32(), a[1].AsInt32())); });
+}
+
 void RegisterInstall(ScriptBridge& bridge, Dialog& d) {
   bridge.Register("InstallGame", 2, BridgeThread::Ui,
                   [&d](const Args& a) { return Int(InstallGame(d, a[0].AsInt32(), a[1].AsText())); });
@@ -93,6 +116,7 @@ void RegisterBridgeFunctions(ScriptBridge& bridge, Dialog& dialog) {
   RegisterGameQueries(bridge, dialog);
   RegisterSettingsAndAddresses(bridge, dialog);
   RegisterSignInAndList(bridge, dialog);
+  RegisterLocalGames(bridge, dialog);
   RegisterInstall(bridge, dialog);
 }
 

@@ -60,6 +60,9 @@ class Dialog {
   std::atomic<bool> IsCyberbar{false};
   std::atomic<std::int32_t> CyberbarId{0};
   std::atomic<std::uint64_t> UpdateLastTick{0};
+  // Set when a start from an update copy could not replace the real executable
+  // within its time; the update page then reports the failed update.
+  std::atomic<bool> SelfReplacementFailed{false};
 
   // GameTable: one entry per catalogue game, inserted once, never removed.
   // Returns false (and drops the record) when the id is present already.

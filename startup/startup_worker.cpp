@@ -65,6 +65,10 @@ std::int32_t GoUpdate(Dialog& dialog) {
 }
 
 void StartupWorker(Dialog& dialog) {
+  if (dialog.SelfReplacementFailed) {
+    Fail(dialog);
+    return;
+  }
   std::string manifest;
   if (IsTrustedTransport(dialog.Service().ManifestUrl)) {
     HttpGet(dialog.Service().ManifestUrl, manifest);

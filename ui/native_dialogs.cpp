@@ -40,10 +40,12 @@ void OnFolderResponse(GtkNativeDialog* dialog, gint response, gpointer data) {
 
 void ShowMessageBox(GtkWindow* parent, const std::string& caption, const std::string& headline, const std::string& text,
                     std::function<void()> dismissed) {
-  // The markup form escapes its arguments: the headline shows as written.
-  GtkWidget* dialog = gtk_message_dialog_new_with_markup(
+  GCharPtr markup(g_markup_printf_escaped("<span foreground=\"#ff0000\" weight=\"bold\">%s</span>", headline.c_str()));
+  GtkWidget* dialog = gtk_message_dialog_new(
       parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_INFO,
-      GTK_BUTTONS_OK, "<span foreground=\"#ff0000\" weight=\"bold\">%s</span>", headline.c_str());
+      GTK_BUTTONS_OK, nullptr);
+  // The printf forms escape their arguments, which would show the span's tags.
+  gtk_message_dialog_set_markup(GTK_MESSAGE_DIALOG(dialog), markup.get());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
   g_signal_connect(dialog, "response", G_CALLBACK(OnMessageBoxResponse), nullptr);

@@ -166,5 +166,45 @@ TEST_F(InstallJobTest, NonAsciiNamesSurviveAndAnUndecodableFolderStartsNothing) 
   EXPECT_EQ(VolumeOrder(test::kSingleGameId), std::vector<std::string>{});
 }
 
+TEST(InstallJob, ALowerCaseDigestDownloadsEveryTimeAndStillInstalls) {
+  test::TempDir data;
+  test::DevService::MakeDemoContent(data.path());
+  std::string catalogue = test::ReadFile(data / "catalogue.json");
+  // The first volume record of the catalogue is game 7's only volume.
+  const std::size_t at = catalogue.find("\"md5\":\"");
+  ASSERT_NE(at, std::string::npos);
+  for (std::size_t i = at + 7; i < at + 7 + 32; ++i) {
+    catalogue[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(catalogue[i])));
+  }
+  test::WriteFile(data / "catalogue.json", catalogue);
+
+  test::DevService service({.dataDir = data.path()});
+  test::TempDir keys;
+  setenv("XDG_CONFIG_HOME", keys.path().c_str(), 1);
+  test::TempDir work;
+  test::PageRecorder page;
+  page.AnswerEnglishTexts();
+  Dialog dialog(page, {service.BaseUrl(), service.ManifestUrl(), service.SignKey()}, work.path());
+  ASSERT_EQ(CatalogueStep(dialog), StepResult::Continue);
+  const GameEntry* entry = dialog.FindGame(test::kSingleGameId);
+  ASSERT_NE(entry, nullptr);
+  const std::string digest = entry->ClientInfo.front().second.get<std::string>("client_md5");
+  ASSERT_TRUE(
+      std::any_of(digest.begin(), digest.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); }));
+
+  for (int round = 0; round < 2; ++round) {
+    service.ClearRequests();
+    InstallGame(dialog, test::kSingleGameId, (work / "Games").string());
+    dialog.WaitForWorkers();
+    int gets = 0;
+    for (const test::ReceivedRequest& request : service.Requests()) {
+      gets += request.method == "GET" && request.path == "/clients/7/7.zip" ? 1 : 0;
+    }
+    EXPECT_GT(gets, 0) << "round " << round;
+    EXPECT_TRUE(dialog.IsInstall(test::kSingleGameId));
+  }
+  unsetenv("XDG_CONFIG_HOME");
+}
+
 }  // namespace
 }  // namespace orvanta

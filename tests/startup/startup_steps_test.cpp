@@ -60,5 +60,13 @@ TEST(AddressStep, AManifestThatIsNotOkChangesNothing) {
   }
 }
 
+TEST(StartupWorker, AFailedSelfReplacementEndsInTheUpdateFailure) {
+  test::PageRecorder page;
+  Dialog dialog(page, {}, ".");
+  dialog.SelfReplacementFailed = true;
+  StartupWorker(dialog);
+  EXPECT_EQ(page.Names(), std::vector<std::string>{"ExitWithMsg"});
+}
+
 }  // namespace
 }  // namespace orvanta

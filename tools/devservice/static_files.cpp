@@ -42,17 +42,17 @@ RangeRequest ParseRange(std::string_view header, std::uint64_t size) {
   if (header.substr(0, kPrefix.size()) != kPrefix || header.find(',') != std::string_view::npos) {
     return {};
   }
-  const std::string_view spec = header.substr(kPrefix.size());
-  const std::size_t dash = spec.find('-');
+  const std::string_view rangeText = header.substr(kPrefix.size());
+  const std::size_t dash = rangeText.find('-');
   if (dash == std::string_view::npos) {
     return {};
   }
-  const std::optional<std::uint64_t> first = ParseNumber(spec.substr(0, dash));
-  const std::string_view lastText = spec.substr(dash + 1);
+  const std::optional<std::uint64_t> first = ParseNumber(rangeText.substr(0, dash));
+  const std::string_view lastText = rangeText.substr(dash + 1);
   const std::optional<std::uint64_t> last = ParseNumber(lastText);
   if (!first) {
     // A suffix: the last n bytes.
-    if (!last || !spec.substr(0, dash).empty()) {
+    if (!last || !rangeText.substr(0, dash).empty()) {
       return {};
     }
     if (*last == 0 || size == 0) {
@@ -74,8 +74,8 @@ std::optional<std::uint64_t> RangeStart(std::string_view header) {
   if (header.substr(0, kPrefix.size()) != kPrefix) {
     return std::nullopt;
   }
-  const std::string_view spec = header.substr(kPrefix.size());
-  return ParseNumber(spec.substr(0, spec.find('-')));
+  const std::string_view rangeText = header.substr(kPrefix.size());
+  return ParseNumber(rangeText.substr(0, rangeText.find('-')));
 }
 
 std::optional<std::filesystem::path> ResolveStaticFile(const std::filesystem::path& root, const std::string& urlPath) {
