@@ -394,12 +394,18 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheLoop) {
   EXPECT_FALSE(result.has_value());
 }
 
-// TODO(issue 4): under the private display of a full ctest run this start
-// crashes in the host instead of ending with -1; enabled again once mended.
-TEST_F(WindowTest, DISABLED_AWebEngineThatEndsBeforeTheFirstPageEndsTheRunWithMinusOne) {
+TEST_F(WindowTest, AWebEngineThatEndsBeforeTheFirstPageEndsTheRunWithMinusOne) {
+  // The web process is ended once it has started the load: WebKit itself
+  // crashes when asked to end a process still being launched. The page cannot
+  // commit meanwhile, since its request waits for this (the UI) thread.
+  g_signal_connect(host->View(), "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+                     if (event == WEBKIT_LOAD_STARTED) {
+                       webkit_web_view_terminate_web_process(view);
+                     }
+                   }),
+                   nullptr);
   host->LoadPage(kTestPage);
   host->Show();
-  webkit_web_view_terminate_web_process(host->View());
   EXPECT_EQ(host->Run(), -1);
 }
 
