@@ -66,7 +66,8 @@ int RunClient(const std::vector<std::string>& arguments) {
   const CommandLine commandLine = ParseCommandLine(arguments);
   const std::filesystem::path ownPath = OwnExecutablePath();
 
-  auto* client = new Client;
+  // Static, so the run's state is never torn down (see Client).
+  static auto* const client = new Client;
   client->instance = std::make_unique<SingleInstanceLock>(kInstanceName);
   if (client->instance->Failed()) {
     return 0;

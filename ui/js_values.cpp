@@ -1,6 +1,5 @@
 #include "ui/js_values.h"
 
-#include <cstdio>
 #include <variant>
 
 #include "settings/text_conversion.h"
@@ -34,9 +33,7 @@ std::optional<std::vector<ScriptArgument>> ArgumentsOf(JSCValue* array) {
   for (guint i = 0; i < static_cast<guint>(count); ++i) {
     GObjectPtr<JSCValue> item(jsc_value_object_get_property_at_index(array, i));
     JSCValue* v = item.get();
-    if (jsc_value_is_string(v) != FALSE) {
-      arguments.push_back(ScriptArgument::Text(TextOf(v)));
-    } else if (jsc_value_is_number(v) != FALSE) {
+    if (jsc_value_is_number(v) != FALSE) {
       arguments.push_back(ScriptArgument::Number(jsc_value_to_double(v)));
     } else if (jsc_value_is_boolean(v) != FALSE) {
       arguments.push_back(ScriptArgument::Boolean(jsc_value_to_boolean(v) != FALSE));
@@ -45,6 +42,7 @@ std::optional<std::vector<ScriptArgument>> ArgumentsOf(JSCValue* array) {
     } else if (jsc_value_is_undefined(v) != FALSE) {
       arguments.emplace_back();
     } else {
+      // Texts, and anything else as its text.
       arguments.push_back(ScriptArgument::Text(TextOf(v)));
     }
   }
@@ -114,9 +112,10 @@ std::string JsonStringOf(const std::string& text) {
         break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-          json += escape;
+          constexpr const char* kHex = "0123456789abcdef";
+          json += "\\u00";
+          json += kHex[static_cast<unsigned char>(c) >> 4];
+          json += kHex[static_cast<unsigned char>(c) & 0xF];
         } else {
           json += c;
         }

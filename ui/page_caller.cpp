@@ -38,6 +38,10 @@ struct PageCaller::Pending {
 
 PageCaller::PageCaller(WebKitWebView* view) : view_(view) {}
 
+PageCaller::~PageCaller() {
+  Close();
+}
+
 std::optional<ScriptValue> PageCaller::Call(std::string_view name, std::vector<ScriptValue> arguments) {
   if (closed_ || g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr) == FALSE) {
     return std::nullopt;

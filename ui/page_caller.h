@@ -23,6 +23,8 @@ namespace orvanta {
 class PageCaller {
  public:
   explicit PageCaller(WebKitWebView* view);
+  // UI thread: calls still waiting end empty.
+  ~PageCaller();
   PageCaller(const PageCaller&) = delete;
   PageCaller& operator=(const PageCaller&) = delete;
 

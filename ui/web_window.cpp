@@ -199,16 +199,15 @@ void WebWindow::Receive(JSCValue* message, ScriptReplyPtr reply) {
   const std::string name = TextProperty(message, "name");
   GObjectPtr<JSCValue> list(jsc_value_object_get_property(message, "args"));
   std::optional<BridgeArguments> arguments = ArgumentsOf(list.get());
-  if (!arguments) {
+  const bool known = kind == "native" || kind == "frame" || kind == "engine";
+  if (!arguments || !known) {
     reply->Fail(kNotHandled);
   } else if (kind == "native") {
     CallNative(name, std::move(*arguments), std::move(reply));
   } else if (kind == "frame") {
     CallFromFrame(TextProperty(message, "origin"), name, std::move(*arguments), std::move(reply));
-  } else if (kind == "engine") {
-    Operate(name, *arguments, std::move(reply));
   } else {
-    reply->Fail(kNotHandled);
+    Operate(name, *arguments, reply);
   }
 }
 
@@ -235,7 +234,7 @@ void WebWindow::CallFromFrame(const std::string& origin, const std::string& name
   });
 }
 
-void WebWindow::Operate(const std::string& name, const BridgeArguments& arguments, ScriptReplyPtr reply) {
+void WebWindow::Operate(const std::string& name, const BridgeArguments& arguments, const ScriptReplyPtr& reply) {
   struct Entry {
     std::string_view name;
     std::size_t minimum;
@@ -268,7 +267,7 @@ void WebWindow::Operate(const std::string& name, const BridgeArguments& argument
         reply->Fail(kNotHandled);
         return;
       }
-      (this->*entry.operation)(arguments, std::move(reply));
+      (this->*entry.operation)(arguments, reply);
       return;
     }
   }
@@ -286,12 +285,12 @@ std::string WebWindow::StateJson() const {
   json += ",\"minimized\":";
   json += (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0 ? "true" : "false";
   json += ",\"visible\":";
-  json += gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE ? "true" : "false";
+  json += (state_ & GDK_WINDOW_STATE_WITHDRAWN) == 0 ? "true" : "false";
   json += '}';
   return json;
 }
 
-void WebWindow::PlaceWindow(const BridgeArguments& a, ScriptReplyPtr reply) {
+void WebWindow::PlaceWindow(const BridgeArguments& a, const ScriptReplyPtr& reply) {
   if ((state_ & GDK_WINDOW_STATE_MAXIMIZED) != 0) {
     gtk_window_unmaximize(window_);
   }
@@ -301,31 +300,32 @@ void WebWindow::PlaceWindow(const BridgeArguments& a, ScriptReplyPtr reply) {
   reply->ReturnJson(RectJson(rect));
 }
 
-void WebWindow::GetWorkArea(const BridgeArguments&, ScriptReplyPtr reply) {
+// NOLINTNEXTLINE(readability-make-member-function-const): every operation has the same signature.
+void WebWindow::GetWorkArea(const BridgeArguments&, const ScriptReplyPtr& reply) {
   reply->ReturnJson(RectJson(WorkArea()));
 }
 
-void WebWindow::GetWindowState(const BridgeArguments&, ScriptReplyPtr reply) {
+void WebWindow::GetWindowState(const BridgeArguments&, const ScriptReplyPtr& reply) {
   reply->ReturnJson(StateJson());
 }
 
-void WebWindow::Minimize(const BridgeArguments&, ScriptReplyPtr reply) {
+void WebWindow::Minimize(const BridgeArguments&, const ScriptReplyPtr& reply) {
   gtk_window_iconify(window_);
   reply->Return({});
 }
 
-void WebWindow::Maximize(const BridgeArguments&, ScriptReplyPtr reply) {
+void WebWindow::Maximize(const BridgeArguments&, const ScriptReplyPtr& reply) {
   gtk_window_maximize(window_);
   reply->Return({});
 }
 
-void WebWindow::Restore(const BridgeArguments&, ScriptReplyPtr reply) {
+void WebWindow::Restore(const BridgeArguments&, const ScriptReplyPtr& reply) {
   gtk_window_deiconify(window_);
   gtk_window_unmaximize(window_);
   reply->Return({});
 }
 
-void WebWindow::ToggleMaximize(const BridgeArguments&, ScriptReplyPtr reply) {
+void WebWindow::ToggleMaximize(const BridgeArguments&, const ScriptReplyPtr& reply) {
   if ((state_ & GDK_WINDOW_STATE_MAXIMIZED) != 0) {
     gtk_window_unmaximize(window_);
   } else {
@@ -334,12 +334,12 @@ void WebWindow::ToggleMaximize(const BridgeArguments&, ScriptReplyPtr reply) {
   reply->Return({});
 }
 
-void WebWindow::Show(const BridgeArguments&, ScriptReplyPtr reply) {
+void WebWindow::Show(const BridgeArguments&, const ScriptReplyPtr& reply) {
   Present();
   reply->Return({});
 }
 
-void WebWindow::CloseWindow(const BridgeArguments& a, ScriptReplyPtr reply) {
+void WebWindow::CloseWindow(const BridgeArguments& a, const ScriptReplyPtr& reply) {
   if (!a.empty()) {
     result_ = JsonOf(a[0]);
   }
@@ -347,7 +347,7 @@ void WebWindow::CloseWindow(const BridgeArguments& a, ScriptReplyPtr reply) {
   Close();
 }
 
-void WebWindow::StartMove(const BridgeArguments&, ScriptReplyPtr reply) {
+void WebWindow::StartMove(const BridgeArguments&, const ScriptReplyPtr& reply) {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
   gint x = 0;
@@ -357,16 +357,16 @@ void WebWindow::StartMove(const BridgeArguments&, ScriptReplyPtr reply) {
   reply->Return({});
 }
 
-void WebWindow::MessageBox(const BridgeArguments& a, ScriptReplyPtr reply) {
+void WebWindow::MessageBox(const BridgeArguments& a, const ScriptReplyPtr& reply) {
   ShowMessageBox(window_, a[0].AsText(), a[1].AsText(), a[2].AsText(), [reply] { reply->Return({}); });
 }
 
-void WebWindow::SelectFolder(const BridgeArguments& a, ScriptReplyPtr reply) {
+void WebWindow::SelectFolder(const BridgeArguments& a, const ScriptReplyPtr& reply) {
   ChooseFolder(window_, a[0].AsText(), a[1].AsText(),
                [reply](std::string folder) { reply->Return(Utf8Text{std::move(folder)}); });
 }
 
-void WebWindow::ShowDialog(const BridgeArguments& a, ScriptReplyPtr reply) {
+void WebWindow::ShowDialog(const BridgeArguments& a, const ScriptReplyPtr& reply) {
   const std::string address = a[0].AsText();
   if (!IsPackedAddress(address.c_str())) {
     reply->Fail(kNotHandled);
@@ -387,7 +387,7 @@ void WebWindow::ShowDialog(const BridgeArguments& a, ScriptReplyPtr reply) {
   dialog->Present();
 }
 
-void WebWindow::ShowTrayIcon(const BridgeArguments& a, ScriptReplyPtr reply) {
+void WebWindow::ShowTrayIcon(const BridgeArguments& a, const ScriptReplyPtr& reply) {
   if (tray_ == nullptr) {
     reply->Fail(kNotHandled);
     return;
@@ -397,7 +397,7 @@ void WebWindow::ShowTrayIcon(const BridgeArguments& a, ScriptReplyPtr reply) {
   reply->Return({});
 }
 
-void WebWindow::RemoveTrayIcon(const BridgeArguments&, ScriptReplyPtr reply) {
+void WebWindow::RemoveTrayIcon(const BridgeArguments&, const ScriptReplyPtr& reply) {
   if (tray_ == nullptr) {
     reply->Fail(kNotHandled);
     return;
@@ -406,7 +406,7 @@ void WebWindow::RemoveTrayIcon(const BridgeArguments&, ScriptReplyPtr reply) {
   reply->Return({});
 }
 
-void WebWindow::SetIcon(const BridgeArguments& a, ScriptReplyPtr reply) {
+void WebWindow::SetIcon(const BridgeArguments& a, const ScriptReplyPtr& reply) {
   const GObjectPtr<GdkPixbuf> picture = LoadPackedPicture(engine_.Pages(), a[0].AsText());
   if (picture) {
     gtk_window_set_icon(window_, picture.get());

@@ -51,32 +51,32 @@ class WebWindow {
   std::function<void()> onProcessEnded;
 
  private:
-  using Operation = void (WebWindow::*)(const BridgeArguments&, ScriptReplyPtr);
+  using Operation = void (WebWindow::*)(const BridgeArguments&, const ScriptReplyPtr&);
 
   void Receive(JSCValue* message, ScriptReplyPtr reply);
   void CallNative(const std::string& name, BridgeArguments arguments, ScriptReplyPtr reply);
   void CallFromFrame(const std::string& origin, const std::string& name, BridgeArguments arguments,
                      ScriptReplyPtr reply);
-  void Operate(const std::string& name, const BridgeArguments& arguments, ScriptReplyPtr reply);
+  void Operate(const std::string& name, const BridgeArguments& arguments, const ScriptReplyPtr& reply);
   [[nodiscard]] bool ShowsPackedPage() const;
   [[nodiscard]] std::string StateJson() const;
 
-  void PlaceWindow(const BridgeArguments& a, ScriptReplyPtr reply);
-  void GetWorkArea(const BridgeArguments& a, ScriptReplyPtr reply);
-  void GetWindowState(const BridgeArguments& a, ScriptReplyPtr reply);
-  void Minimize(const BridgeArguments& a, ScriptReplyPtr reply);
-  void Maximize(const BridgeArguments& a, ScriptReplyPtr reply);
-  void Restore(const BridgeArguments& a, ScriptReplyPtr reply);
-  void ToggleMaximize(const BridgeArguments& a, ScriptReplyPtr reply);
-  void Show(const BridgeArguments& a, ScriptReplyPtr reply);
-  void CloseWindow(const BridgeArguments& a, ScriptReplyPtr reply);
-  void StartMove(const BridgeArguments& a, ScriptReplyPtr reply);
-  void MessageBox(const BridgeArguments& a, ScriptReplyPtr reply);
-  void SelectFolder(const BridgeArguments& a, ScriptReplyPtr reply);
-  void ShowDialog(const BridgeArguments& a, ScriptReplyPtr reply);
-  void ShowTrayIcon(const BridgeArguments& a, ScriptReplyPtr reply);
-  void RemoveTrayIcon(const BridgeArguments& a, ScriptReplyPtr reply);
-  void SetIcon(const BridgeArguments& a, ScriptReplyPtr reply);
+  void PlaceWindow(const BridgeArguments& a, const ScriptReplyPtr& reply);
+  void GetWorkArea(const BridgeArguments& a, const ScriptReplyPtr& reply);
+  void GetWindowState(const BridgeArguments& a, const ScriptReplyPtr& reply);
+  void Minimize(const BridgeArguments& a, const ScriptReplyPtr& reply);
+  void Maximize(const BridgeArguments& a, const ScriptReplyPtr& reply);
+  void Restore(const BridgeArguments& a, const ScriptReplyPtr& reply);
+  void ToggleMaximize(const BridgeArguments& a, const ScriptReplyPtr& reply);
+  void Show(const BridgeArguments& a, const ScriptReplyPtr& reply);
+  void CloseWindow(const BridgeArguments& a, const ScriptReplyPtr& reply);
+  void StartMove(const BridgeArguments& a, const ScriptReplyPtr& reply);
+  void MessageBox(const BridgeArguments& a, const ScriptReplyPtr& reply);
+  void SelectFolder(const BridgeArguments& a, const ScriptReplyPtr& reply);
+  void ShowDialog(const BridgeArguments& a, const ScriptReplyPtr& reply);
+  void ShowTrayIcon(const BridgeArguments& a, const ScriptReplyPtr& reply);
+  void RemoveTrayIcon(const BridgeArguments& a, const ScriptReplyPtr& reply);
+  void SetIcon(const BridgeArguments& a, const ScriptReplyPtr& reply);
 
   static gboolean OnScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                   gpointer self);
@@ -98,7 +98,8 @@ class WebWindow {
   GObjectPtr<WebKitUserContentManager> content_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  GdkWindowState state_ = GdkWindowState{};
+  // Withdrawn until the window system has shown the window.
+  GdkWindowState state_ = GDK_WINDOW_STATE_WITHDRAWN;
   // A dialog's result, as JSON, handed to its owner's page when it closes.
   std::string result_ = "null";
 };

@@ -92,6 +92,7 @@ void WindowHost::Quit(int code) {
   }
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): runs the window's main loop.
 int WindowHost::Run() {
   if (!closed_) {
     gtk_main();

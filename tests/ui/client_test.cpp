@@ -6,11 +6,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -47,21 +47,32 @@ TEST(CommandLine, SwitchesAreWholeArgumentsInExactCase) {
 }
 
 // Starts the client in `folder` with `arguments`; its output is dropped.
-pid_t StartClient(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& folder) {
+// `display` false starts it without one.
+pid_t StartClient(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& folder,
+                  bool display = true) {
   std::vector<std::string> all = {program.string()};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(all.size() + 1);
   for (std::string& argument : all) {
     argv.push_back(argument.data());
   }
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string_view text = *variable;
+    if (display || (!text.starts_with("DISPLAY=") && !text.starts_with("WAYLAND_DISPLAY="))) {
+      envp.push_back(*variable);
+    }
+  }
+  envp.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
     if (chdir(folder.c_str()) == 0) {
-      execv(argv[0], argv.data());
+      execve(argv[0], argv.data(), envp.data());
     }
     _exit(127);
   }
@@ -175,11 +186,7 @@ TEST_F(ClientTest, AStartWithUpdateProceedsWhileAnotherInstanceRuns) {
 
 TEST(Client, EndsWithMinusOneWithoutADisplay) {
   test::TempDir folder;
-  const std::string command = "cd '" + folder.path().string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
-                              ORVANTA_CLIENT_PATH + "' >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_EQ(WaitForExit(StartClient(ORVANTA_CLIENT_PATH, {}, folder.path(), false)), 255);
 }
 
 }  // namespace

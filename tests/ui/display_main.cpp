@@ -14,8 +14,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
   }
+  // No thread runs yet: reading and setting the environment is safe here.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe)
   if (!listing && std::getenv("ORVANTA_PRIVATE_DISPLAY") == nullptr) {
-    setenv("ORVANTA_PRIVATE_DISPLAY", "1", 1);
+    setenv("ORVANTA_PRIVATE_DISPLAY", "1", 1);  // NOLINT(concurrency-mt-unsafe)
     std::vector<char*> arguments = {const_cast<char*>(ORVANTA_DISPLAY_WRAPPER)};
     arguments.insert(arguments.end(), argv, argv + argc);
     arguments.push_back(nullptr);

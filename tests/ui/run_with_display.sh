@@ -11,17 +11,43 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" NO_AT_BRIDGE=1
 
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb=$!
-for _ in $(seq 300); do
+# Generous waits: the machine may be busy.
+for _ in $(seq 1200); do
   [ -s "$work/display" ] && break
   sleep 0.1
 done
+if [ ! -s "$work/display" ]; then
+  echo "run_with_display: Xvfb did not start" >&2
+  kill "$xvfb" 2>/dev/null
+  rm -rf "$work"
+  exit 1
+fi
 export DISPLAY=":$(head -n1 "$work/display")"
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-for _ in $(seq 300); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.1
+# The window manager is started again once if it does not come up.
+wm_ready=no
+for attempt in 1 2; do
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm=$!
+  for _ in $(seq 600); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+      wm_ready=yes
+      break
+    fi
+    kill -0 "$wm" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ "$wm_ready" = yes ] && break
+  kill "$wm" 2>/dev/null
+  wait "$wm" 2>/dev/null
 done
+if [ "$wm_ready" != yes ]; then
+  echo "run_with_display: the window manager did not start:" >&2
+  cat "$work/openbox.log" >&2
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+  rm -rf "$work"
+  exit 1
+fi
 
 "$@"
 status=$?

@@ -156,7 +156,7 @@ TEST(ScriptBridgeFrames, OnlyAllowedOriginsReachTheFrameFunctions) {
 
   const auto status = [&](std::string_view origin, std::string_view name) {
     BridgeStatus result = BridgeStatus::Failed;
-    bridge.CallFromFrame(origin, name, {Int(3)}, [&](BridgeOutcome o) { result = o.status; });
+    bridge.CallFromFrame(origin, name, {Int(3)}, [&](const BridgeOutcome& o) { result = o.status; });
     return result;
   };
   EXPECT_EQ(status("https://evil.example.com", "ListAdd"), BridgeStatus::NotHandled);

@@ -3,7 +3,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -11,7 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "orvanta_test_pages.h"
 #include "tests/ui/host_fixture.h"
+#include "ui/engine.h"
+#include "ui/packed_pages.h"
 
 namespace orvanta::test {
 namespace {
@@ -149,6 +152,7 @@ TEST_F(PageTest, WorkersCallThePageInOrderAndGetResults) {
   std::atomic<int> finished{0};
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kCalls; ++i) {
@@ -268,6 +272,7 @@ TEST_F(WindowTest, MinimizesMaximizesAndRestores) {
   Load(kTestPage);
   Script("await view.placeWindow(864, 486)");
   const auto state = [&](const char* key) { return Script(std::string("return (await view.windowState()).") + key); };
+  ASSERT_TRUE(RunUntil([&] { return state("visible") == "true"; }));
   Script("await view.maximize()");
   EXPECT_TRUE(RunUntil([&] { return state("maximized") == "true"; }));
   Script("await view.toggleMaximize()");
@@ -276,7 +281,6 @@ TEST_F(WindowTest, MinimizesMaximizesAndRestores) {
   EXPECT_TRUE(RunUntil([&] { return state("minimized") == "true"; }));
   Script("await view.show()");
   EXPECT_TRUE(RunUntil([&] { return state("minimized") == "false"; }));
-  EXPECT_EQ(state("visible"), "true");
 }
 
 TEST_F(WindowTest, AMessageBoxReturnsWhenDismissed) {
@@ -295,6 +299,15 @@ TEST_F(WindowTest, AMessageBoxReturnsWhenDismissed) {
   });
   if (shown) {
     EXPECT_STREQ(gtk_window_get_title(box), "Caption");
+    // The headline and the text show as plain text, markup characters and all.
+    GList* labels =
+        gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box))));
+    EXPECT_EQ(g_list_length(labels), 2U);
+    if (g_list_length(labels) == 2) {
+      EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(labels->data)), "<Reminder>");
+      EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(labels->next->data)), "Body & text");
+    }
+    g_list_free(labels);
     EXPECT_EQ(gtk_window_get_transient_for(box), host->Window());
     RunUntil([] { return false; }, std::chrono::seconds(1));
     EXPECT_FALSE(finished);
@@ -352,15 +365,18 @@ TEST_F(WindowTest, ShowsTheTestPage) {
   ASSERT_TRUE(RunUntil([&] { return Script("return loads.news === 'loaded'") == "true"; }));
   RunUntil([] { return false; }, std::chrono::seconds(1));
   const std::string shot = std::string(ORVANTA_TEST_ARTIFACTS) + "/ui-test-page.png";
-  const std::string command = "import -window root '" + shot + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  const gchar* import[] = {"import", "-window", "root", shot.c_str(), nullptr};
+  gint status = -1;
+  ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<gchar**>(import), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                           nullptr, nullptr, &status, nullptr));
+  ASSERT_EQ(status, 0);
   GError* error = nullptr;
   GdkPixbuf* picture = gdk_pixbuf_new_from_file(shot.c_str(), &error);
   ASSERT_NE(picture, nullptr) << (error != nullptr ? error->message : "");
   // The page's header colour (#406080) at the top of the centred window.
-  const int rowstride = gdk_pixbuf_get_rowstride(picture);
-  const guchar* pixel =
-      gdk_pixbuf_get_pixels(picture) + (297 + 20) * rowstride + (528 + 400) * gdk_pixbuf_get_n_channels(picture);
+  const auto rowstride = static_cast<std::ptrdiff_t>(gdk_pixbuf_get_rowstride(picture));
+  const auto channels = static_cast<std::ptrdiff_t>(gdk_pixbuf_get_n_channels(picture));
+  const guchar* pixel = gdk_pixbuf_get_pixels(picture) + (297 + 20) * rowstride + (528 + 400) * channels;
   EXPECT_EQ(pixel[0], 0x40);
   EXPECT_EQ(pixel[1], 0x60);
   EXPECT_EQ(pixel[2], 0x80);
@@ -378,13 +394,27 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheLoop) {
   EXPECT_FALSE(result.has_value());
 }
 
-// TODO(issue 4): under the private display of a full ctest run this start
-// crashes in the host instead of ending with -1; enabled again once mended.
-TEST_F(WindowTest, DISABLED_AWebEngineThatEndsBeforeTheFirstPageEndsTheRunWithMinusOne) {
+TEST_F(WindowTest, AWebEngineThatEndsBeforeTheFirstPageEndsTheRunWithMinusOne) {
+  // The web process is ended once it has started the load: WebKit itself
+  // crashes when asked to end a process still being launched. The page cannot
+  // commit meanwhile, since its request waits for this (the UI) thread.
+  g_signal_connect(host->View(), "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+                     if (event == WEBKIT_LOAD_STARTED) {
+                       webkit_web_view_terminate_web_process(view);
+                     }
+                   }),
+                   nullptr);
   host->LoadPage(kTestPage);
   host->Show();
-  webkit_web_view_terminate_web_process(host->View());
   EXPECT_EQ(host->Run(), -1);
+}
+
+TEST_F(WindowTest, OnlyTheDebugSwitchOpensTheInspector) {
+  EXPECT_FALSE(webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(host->View())));
+  ScriptBridge other;
+  WindowHost debugging(
+      Engine::Start(std::make_unique<PackedPages>(orvanta_test_pages_data(), orvanta_test_pages_size())), true, other);
+  EXPECT_TRUE(webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(debugging.View())));
 }
 
 }  // namespace
