@@ -194,10 +194,52 @@ TEST_F(FaultsTest, BrokenRecordBreaksTheSecondRecord) {
   EXPECT_EQ(client_.GameList()["data"][1]["id"], kSplitGameId);
 }
 
+TEST_F(FaultsTest, WrongLengthAppliesToServiceAnswersToo) {
+  service_.SetFault({.path = "/Update/orvanta/UpdateInfo.json", .kind = "wrong_length", .number = 10, .count = 1});
+  const auto answer = client_.Http().Get("/Update/orvanta/UpdateInfo.json");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->body.size(), 10U);
+}
+
+TEST_F(FaultsTest, BodyServesTheGivenTextOnAnyPath) {
+  service_.SetFault({.path = "/game/list", .kind = "body", .text = "[[[", .count = 1});
+  service_.SetFault({.path = "/User/login", .kind = "body", .count = 1});
+  const auto list = client_.Http().Get("/game/list");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->status, 200);
+  EXPECT_EQ(list->body, "[[[");
+  const auto login = client_.Http().Post("/User/login", "", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(login);
+  EXPECT_EQ(login->status, 200);
+  EXPECT_EQ(login->body, "");
+  EXPECT_EQ(client_.GameList().value("status", 0), 1);
+}
+
+TEST_F(FaultsTest, HugeBodyStreamsAJsonObjectOfTheGivenLength) {
+  constexpr std::size_t kLength = std::size_t{20} << 20U;
+  service_.SetFault({.path = "/user/check", .kind = "huge_body", .number = kLength, .count = 1});
+  std::size_t received = 0;
+  std::string head;
+  std::string tail;
+  const auto answer = client_.Http().Get("/user/check", [&](const char* data, std::size_t length) {
+    if (head.size() < 20) {
+      head.append(data, std::min<std::size_t>(length, 20 - head.size()));
+    }
+    tail = std::string(data + length - std::min<std::size_t>(length, 2), std::min<std::size_t>(length, 2));
+    received += length;
+    return true;
+  });
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(received, kLength);
+  EXPECT_EQ(head, R"({"status":1,"msg":"x)");
+  EXPECT_EQ(tail, R"("})");
+}
+
 TEST_F(FaultsTest, AdminRefusesAFaultItCannotRead) {
-  for (const char* body : {R"({"path":"*","kind":"no_such_kind"})", R"({"kind":"error500"})",
-                           R"({"path":"*","kind":"stall"})", R"({"path":"*","kind":"broken_record","param":"x"})",
-                           R"({"path":"*","kind":"error500","count":-1})", "not json"}) {
+  for (const char* body :
+       {R"({"path":"*","kind":"no_such_kind"})", R"({"kind":"error500"})", R"({"path":"*","kind":"stall"})",
+        R"({"path":"*","kind":"broken_record","param":"x"})", R"({"path":"*","kind":"error500","count":-1})",
+        R"({"path":"*","kind":"body","param":3})", R"({"path":"*","kind":"huge_body","param":20})", "not json"}) {
     const auto answer = client_.Http().Post("/_admin/fault", body, "application/json");
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 400) << body;

@@ -131,6 +131,10 @@ void DevServer::HandleService(const httplib::Request& request, httplib::Response
   Reply reply;
   if (fault && fault->kind == FaultKind::kError500) {
     reply = HtmlReply(500, "Internal Server Error", "The dev service was told to fail this request.");
+  } else if (fault && fault->kind == FaultKind::kBody) {
+    reply.body = fault->ParamText("");
+  } else if (fault && fault->kind == FaultKind::kHugeBody) {
+    reply.hugeLength = fault->ParamNumber();
   } else if (isFile) {
     reply = AnswerFile(state_, request.method, request.path, range, fault && fault->kind == FaultKind::kIgnoreRange);
   } else {

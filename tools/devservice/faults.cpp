@@ -9,7 +9,7 @@
 namespace orvanta::devservice {
 namespace {
 
-constexpr std::array<std::pair<FaultKind, std::string_view>, 9> kKindNames{{
+constexpr std::array<std::pair<FaultKind, std::string_view>, 11> kKindNames{{
     {FaultKind::kError500, "error500"},
     {FaultKind::kCloseAfter, "close_after"},
     {FaultKind::kStall, "stall"},
@@ -19,6 +19,8 @@ constexpr std::array<std::pair<FaultKind, std::string_view>, 9> kKindNames{{
     {FaultKind::kRefreshFail, "refresh_fail"},
     {FaultKind::kManifestMsg, "manifest_msg"},
     {FaultKind::kBrokenRecord, "broken_record"},
+    {FaultKind::kBody, "body"},
+    {FaultKind::kHugeBody, "huge_body"},
 }};
 
 bool IsTokenEndpoint(const std::string& path) {
@@ -31,13 +33,14 @@ bool KindApplies(FaultKind kind, const RequestFacts& request) {
   switch (kind) {
     case FaultKind::kError500:
     case FaultKind::kStall:
+    case FaultKind::kWrongLength:
+    case FaultKind::kBody:
+    case FaultKind::kHugeBody:
       return true;
     case FaultKind::kCloseAfter:
       return request.method != "HEAD";
     case FaultKind::kIgnoreRange:
       return request.isFile && request.method == "GET" && request.hasRange;
-    case FaultKind::kWrongLength:
-      return request.isFile;
     case FaultKind::kTokenRejected:
       return IsTokenEndpoint(request.path);
     case FaultKind::kRefreshFail:
@@ -100,10 +103,18 @@ std::optional<Fault> ParseFault(const Json& value, std::string& problem) {
   }
   fault.kind = *kind;
   fault.param = value.value("param", Json());
-  const bool needsBytes =
-      fault.kind == FaultKind::kCloseAfter || fault.kind == FaultKind::kStall || fault.kind == FaultKind::kWrongLength;
+  const bool needsBytes = fault.kind == FaultKind::kCloseAfter || fault.kind == FaultKind::kStall ||
+                          fault.kind == FaultKind::kWrongLength || fault.kind == FaultKind::kHugeBody;
   if (needsBytes && !fault.param.is_number_unsigned()) {
     problem = "\"param\" must be a whole number of bytes or seconds for this kind";
+    return std::nullopt;
+  }
+  if (fault.kind == FaultKind::kHugeBody && fault.param.get<std::uint64_t>() < kMinHugeBodyBytes) {
+    problem = "\"param\" must be at least " + std::to_string(kMinHugeBodyBytes) + " bytes for huge_body";
+    return std::nullopt;
+  }
+  if (fault.kind == FaultKind::kBody && !fault.param.is_null() && !fault.param.is_string()) {
+    problem = "\"param\" must be the body's text";
     return std::nullopt;
   }
   if (fault.kind == FaultKind::kBrokenRecord && !fault.param.is_null() && fault.param != "bad_id" &&

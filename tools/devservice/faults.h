@@ -23,7 +23,14 @@ enum class FaultKind {
   kRefreshFail,    // User/refresh answers {"status":0}
   kManifestMsg,    // the manifest's msg is `param` (a text) instead of "ok"
   kBrokenRecord,   // game/list carries a broken record: `param` "bad_id" or "missing_member"
+  kBody,           // the answer is HTTP 200 with `param` (a text) as its whole body
+  kHugeBody,       // the answer is HTTP 200 with a JSON object of `param` bytes, made as it is sent
 };
+
+// A huge_body answer: this head, "x" padding, this tail.
+inline constexpr std::string_view kHugeBodyHead = "{\"status\":1,\"msg\":\"";
+inline constexpr std::string_view kHugeBodyTail = "\"}";
+inline constexpr std::uint64_t kMinHugeBodyBytes = kHugeBodyHead.size() + kHugeBodyTail.size();
 
 std::optional<FaultKind> FaultKindFromName(std::string_view name);
 std::string_view FaultKindName(FaultKind kind);

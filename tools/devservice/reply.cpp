@@ -12,18 +12,43 @@ namespace {
 
 constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 
-// The body as the provider sees it: a file slice or a text.
+// The body as the provider sees it: a file slice, a huge made-up object, or a text.
 struct BodySource {
   std::shared_ptr<const FileSource> file;
+  std::uint64_t hugeLength = 0;
   std::string text;
 
-  [[nodiscard]] std::uint64_t Length() const { return file ? file->Length() : text.size(); }
+  [[nodiscard]] std::uint64_t Length() const {
+    if (file) {
+      return file->Length();
+    }
+    return hugeLength != 0 ? hugeLength : text.size();
+  }
   std::size_t Read(std::uint64_t position, char* buffer, std::size_t size) const {
     if (file) {
       return file->Read(position, buffer, size);
     }
+    if (hugeLength != 0) {
+      return ReadHuge(position, buffer, size);
+    }
     const std::size_t count = std::min<std::size_t>(size, text.size() - static_cast<std::size_t>(position));
     std::copy_n(text.data() + position, count, buffer);
+    return count;
+  }
+
+ private:
+  [[nodiscard]] char HugeByte(std::uint64_t position) const {
+    if (position < kHugeBodyHead.size()) {
+      return kHugeBodyHead[static_cast<std::size_t>(position)];
+    }
+    const std::uint64_t tailStart = hugeLength - kHugeBodyTail.size();
+    return position < tailStart ? 'x' : kHugeBodyTail[static_cast<std::size_t>(position - tailStart)];
+  }
+  std::size_t ReadHuge(std::uint64_t position, char* buffer, std::size_t size) const {
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size, hugeLength - position));
+    for (std::size_t i = 0; i < count; ++i) {
+      buffer[i] = HugeByte(position + i);
+    }
     return count;
   }
 };
@@ -77,7 +102,8 @@ void Send(const Reply& reply, const std::optional<Fault>& fault, httplib::Respon
   for (const auto& [name, value] : reply.headers) {
     response.set_header(name, value);
   }
-  auto source = std::make_shared<BodySource>(BodySource{reply.file, reply.file ? std::string() : reply.body});
+  auto source = std::make_shared<BodySource>(
+      BodySource{reply.file, reply.hugeLength, reply.file || reply.hugeLength != 0 ? std::string() : reply.body});
   const std::uint64_t length = source->Length();
   std::uint64_t announced = length;
   std::uint64_t sendable = length;
@@ -86,7 +112,7 @@ void Send(const Reply& reply, const std::optional<Fault>& fault, httplib::Respon
   } else if (fault && fault->kind == FaultKind::kWrongLength) {
     announced = fault->ParamNumber();
     sendable = std::min(length, announced);
-  } else if (!reply.file) {
+  } else if (!reply.file && reply.hugeLength == 0) {
     response.set_content(reply.body, reply.contentType);
     return;
   }

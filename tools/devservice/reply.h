@@ -41,12 +41,16 @@ class FileSource {
   std::uint64_t length_;
 };
 
-// An answer before it is written: a body in memory or a file slice.
+// An answer before it is written: a body in memory, a file slice, or a huge
+// JSON object made as it is sent.
 struct Reply {
   int status = 200;
   std::string contentType = "application/json";
   std::string body;
   std::shared_ptr<const FileSource> file;
+  // Nonzero: the body is kHugeBodyHead, "x" padding and kHugeBodyTail, this
+  // many bytes in all, never held in memory.
+  std::uint64_t hugeLength = 0;
   std::vector<std::pair<std::string, std::string>> headers;
 };
 
