@@ -132,14 +132,17 @@ bool FetchVolumes(Dialog& dialog, GameEntry& entry, const std::string& folder,
 
 void Register(Dialog& dialog, GameEntry& entry, const std::string& folder) {
   std::this_thread::sleep_for(milliseconds(200));
-  // A temporary folder that cannot be removed (a file held open elsewhere) does
-  // not undo a finished install.
-  RemoveFolder(TemporaryFolder(folder, entry.Id));
   entry.DownloadMsg.Set({});
   entry.DownloadPross = 0;
   dialog.AddToLocalLibrary(entry.Id, GameFolder(folder, entry.Id).string());
   page::RefreshGameStatus(dialog);
-  SaveLibraryFile(dialog);
+  // The verified volumes go only once the library file names the game: after a
+  // crash or a failed save the next run finds them and need not fetch them again.
+  // A temporary folder that cannot be removed (a file held open elsewhere) does
+  // not undo a finished install.
+  if (SaveLibraryFile(dialog)) {
+    RemoveFolder(TemporaryFolder(folder, entry.Id));
+  }
   ReportUsage(dialog, 1, entry.Id);
   FinishJob(dialog, entry);
 }

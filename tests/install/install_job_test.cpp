@@ -155,6 +155,30 @@ TEST_F(InstallJobTest, ADamagedVolumeFailsAndTheNextAttemptFetchesOnlyThatVolume
   EXPECT_TRUE(dialog_->IsInstall(test::kSplitGameId));
 }
 
+TEST_F(InstallJobTest, VolumesStayUntilTheLibraryFileNamesTheGame) {
+  // A folder in the library file's place makes every save fail, as a crash
+  // before the save would leave it.
+  fs::create_directory(work_ / "mygamelist.json");
+  InstallGame(*dialog_, test::kSplitGameId, Folder());
+  dialog_->WaitForWorkers();
+  EXPECT_TRUE(dialog_->IsInstall(test::kSplitGameId));
+  for (const char* volume : {"12.z01", "12.z02", "12.z03", "12.zip"}) {
+    EXPECT_TRUE(fs::exists(fs::path(Folder()) / "12~" / volume)) << volume;
+  }
+
+  // The next run does not know the game, and installs it without a download.
+  fs::remove(work_ / "mygamelist.json");
+  service_.ClearRequests();
+  Dialog next(page_, Settings(), work_.path());
+  ASSERT_EQ(CatalogueStep(next), StepResult::Continue);
+  InstallGame(next, test::kSplitGameId, Folder());
+  next.WaitForWorkers();
+  EXPECT_TRUE(next.IsInstall(test::kSplitGameId));
+  EXPECT_EQ(VolumeOrder(test::kSplitGameId), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(fs::path(Folder()) / "12~"));
+  EXPECT_EQ(ReadLibraryFile(work_ / "mygamelist.json").entries.size(), 1U);
+}
+
 TEST_F(InstallJobTest, NonAsciiNamesSurviveAndAnUndecodableFolderStartsNothing) {
   InstallGame(*dialog_, test::kUnicodeGameId, "file://" + Folder());
   dialog_->WaitForWorkers();
