@@ -235,6 +235,18 @@ TEST_F(FaultsTest, HugeBodyStreamsAJsonObjectOfTheGivenLength) {
   EXPECT_EQ(tail, R"("})");
 }
 
+TEST_F(FaultsTest, AFaultWithoutCountHoldsUntilReset) {
+  const auto answer =
+      client_.Http().Post("/_admin/fault", R"({"path":"/game/list","kind":"error500"})", "application/json");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  for (int i = 0; i < 2; ++i) {
+    const auto list = client_.Http().Get("/game/list");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->status, 500);
+  }
+}
+
 TEST_F(FaultsTest, AdminRefusesAFaultItCannotRead) {
   for (const char* body :
        {R"({"path":"*","kind":"no_such_kind"})", R"({"kind":"error500"})", R"({"path":"*","kind":"stall"})",

@@ -122,7 +122,7 @@ std::optional<Fault> ParseFault(const Json& value, std::string& problem) {
     problem = "\"param\" must be \"bad_id\" or \"missing_member\"";
     return std::nullopt;
   }
-  const Json count = value.value("count", Json(0));
+  const Json count = value.value("count", Json(std::uint64_t{0}));
   if (!count.is_number_unsigned()) {
     problem = "\"count\" must be a whole number";
     return std::nullopt;
