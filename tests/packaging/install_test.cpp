@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<int> kIconSizes = {16, 32, 48, 64, 128, 256};
+constexpr std::array<int, 6> kIconSizes = {16, 32, 48, 64, 128, 256};
 
 bool IsExecutable(const fs::path& file) {
   return fs::is_regular_file(file) && (fs::status(file).permissions() & fs::perms::owner_exec) != fs::perms::none;
