@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/about.h"
 #include "app/command_line.h"
 #include "library/bridge_functions.h"
 #include "library/dialog.h"
@@ -56,6 +57,13 @@ void DeleteLeftoverUpdateCopy(const std::filesystem::path& ownPath) {
 }  // namespace
 
 int RunClient(const std::vector<std::string>& arguments) {
+  const CommandLine commandLine = ParseCommandLine(arguments);
+  // Answered before anything else: they need no display and leave a running
+  // client's single-instance mark alone.
+  if (commandLine.Help || commandLine.Version) {
+    std::cout << (commandLine.Help ? HelpText() : VersionText()) << std::flush;
+    return 0;
+  }
   // The engine and the packed pages come first; without a display there is no
   // program.
   std::unique_ptr<Engine> engine =
@@ -63,7 +71,6 @@ int RunClient(const std::vector<std::string>& arguments) {
   if (!engine) {
     return -1;
   }
-  const CommandLine commandLine = ParseCommandLine(arguments);
   const std::filesystem::path ownPath = OwnExecutablePath();
 
   // Static, so the run's state is never torn down (see Client).

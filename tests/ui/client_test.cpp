@@ -29,20 +29,27 @@ TEST(CommandLine, SwitchesAreWholeArgumentsInExactCase) {
     std::vector<std::string> arguments;
     bool debug;
     bool update;
+    bool help;
+    bool version;
   };
   const std::vector<Case> cases = {
-      {{"orvanta"}, false, false},
-      {{"orvanta", "-debug"}, true, false},
-      {{"orvanta", "x", "-update", "y", "-debug"}, true, true},
-      {{"orvanta", "-Debug", "-UPDATE"}, false, false},
-      {{"orvanta", "-debugx", "--update", "debug"}, false, false},
-      {{"-debug"}, false, false},  // the program path is no switch
-      {{}, false, false},
+      {{"orvanta"}, false, false, false, false},
+      {{"orvanta", "-debug"}, true, false, false, false},
+      {{"orvanta", "x", "-update", "y", "-debug"}, true, true, false, false},
+      {{"orvanta", "-Debug", "-UPDATE"}, false, false, false, false},
+      {{"orvanta", "-debugx", "--update", "debug"}, false, false, false, false},
+      {{"-debug"}, false, false, false, false},  // the program path is no switch
+      {{}, false, false, false, false},
+      {{"orvanta", "--help", "-debug"}, true, false, true, false},
+      {{"orvanta", "--version"}, false, false, false, true},
+      {{"orvanta", "-help", "-version", "--Help", "--version=1"}, false, false, false, false},
   };
   for (const Case& c : cases) {
     const CommandLine parsed = ParseCommandLine(c.arguments);
     EXPECT_EQ(parsed.Debug, c.debug);
     EXPECT_EQ(parsed.Update, c.update);
+    EXPECT_EQ(parsed.Help, c.help);
+    EXPECT_EQ(parsed.Version, c.version);
   }
 }
 
@@ -182,6 +189,28 @@ TEST_F(ClientTest, AStartWithUpdateProceedsWhileAnotherInstanceRuns) {
   EXPECT_TRUE(WaitForWindow(updated));
   EXPECT_FALSE(WaitForExit(updated, 1s).has_value());
   Stop(updated);
+}
+
+// "--help" and "--version" answer on standard output while an instance runs,
+// instead of ending silently as a second start does, and leave it alone.
+TEST_F(ClientTest, HelpAndVersionAnswerWhileAnInstanceRuns) {
+  for (const std::string option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    FILE* pipe = popen(("'" + client.string() + "' " + option).c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
+      output += buffer;
+    }
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(output.find(option == "--help" ? "Usage: orvanta" : "orvanta " ORVANTA_PROJECT_VERSION),
+              std::string::npos)
+        << output;
+  }
+  EXPECT_FALSE(WaitForExit(first, 1s).has_value());
+  EXPECT_TRUE(HasWindow(first));
 }
 
 TEST(Client, EndsWithMinusOneWithoutADisplay) {
