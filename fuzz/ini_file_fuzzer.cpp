@@ -1,8 +1,8 @@
 // The settings files: config.ini, cyberbar.ini and service.ini as start-up
 // reads them. The input is written as all three, so one text can carry every
 // section they look at.
-#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <span>
 
 #include "fuzz/scratch_folder.h"
@@ -25,7 +25,7 @@ void CheckRewriteIsReadable(const std::filesystem::path& folder) {
   }
   const auto again = orvanta::ReadIniFile(rewritten);
   if (!again || *again != *tree) {
-    std::fprintf(stderr, "settings read back differ from those written\n");
+    std::cerr << "settings read back differ from those written\n";
     std::abort();
   }
 }

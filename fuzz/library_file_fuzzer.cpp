@@ -1,6 +1,6 @@
 // The library file, mygamelist.json, as a login reads it.
-#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <map>
 #include <span>
 
@@ -26,7 +26,7 @@ void CheckSaveReadsBack(const std::filesystem::path& folder, const orvanta::Libr
   const orvanta::LibraryFileContent again = orvanta::ReadLibraryFile(saved);
   const std::map<std::int32_t, std::string> reread(again.entries.begin(), again.entries.end());
   if (again.state != orvanta::LibraryFileContent::State::Read || reread != library) {
-    std::fprintf(stderr, "library read back differs from the one saved\n");
+    std::cerr << "library read back differs from the one saved\n";
     std::abort();
   }
 }

@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <system_error>
 
@@ -12,7 +12,8 @@ namespace orvanta::fuzz {
 namespace {
 
 std::filesystem::path ScratchBase() {
-  if (const char* chosen = std::getenv("ORVANTA_FUZZ_SCRATCH"); chosen != nullptr && *chosen != '\0') {
+  const char* chosen = std::getenv("ORVANTA_FUZZ_SCRATCH");  // NOLINT(concurrency-mt-unsafe)
+  if (chosen != nullptr && *chosen != '\0') {
     return chosen;
   }
   std::error_code error;
@@ -60,7 +61,7 @@ void WriteInputFile(const std::filesystem::path& file, std::span<const std::uint
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) {
-    std::fprintf(stderr, "cannot write %s\n", file.c_str());
+    std::cerr << "cannot write " << file << "\n";
     std::abort();
   }
 }
