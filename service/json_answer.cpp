@@ -6,39 +6,13 @@
 #include <sstream>
 #include <string>
 
+#include "settings/json_nesting.h"
+
 namespace orvanta {
 
 namespace pt = boost::property_tree;
 
 namespace {
-
-// The deepest nesting of arrays and objects, strings skipped.
-int NestingDepth(std::string_view text) {
-  int depth = 0;
-  int deepest = 0;
-  bool inString = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      deepest = std::max(deepest, ++depth);
-    } else if (c == '}' || c == ']') {
-      --depth;
-    }
-  }
-  return deepest;
-}
 
 bool StartsWithObject(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\r\n");
@@ -48,7 +22,7 @@ bool StartsWithObject(std::string_view text) {
 }  // namespace
 
 std::optional<pt::ptree> ParseJsonAnswer(std::string_view text) {
-  if (!StartsWithObject(text) || NestingDepth(text) > kMaxJsonDepth) {
+  if (!StartsWithObject(text) || JsonNestingDepth(text) > kMaxJsonDepth) {
     return std::nullopt;
   }
   std::istringstream stream{std::string(text)};

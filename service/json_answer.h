@@ -12,8 +12,6 @@ namespace orvanta {
 // otherwise run the recursive reader out of stack).
 std::optional<boost::property_tree::ptree> ParseJsonAnswer(std::string_view text);
 
-inline constexpr int kMaxJsonDepth = 64;
-
 // A member read as a 32-bit integer: a JSON number or a string holding exactly
 // the integer. Empty when missing or not such an integer.
 std::optional<std::int32_t> ReadInt32(const boost::property_tree::ptree& tree, const char* path);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/file_replace.h"
+#include "settings/json_nesting.h"
 #include "settings/text_conversion.h"
 
 namespace orvanta {
@@ -35,9 +36,15 @@ LibraryFileContent ReadLibraryFile(const std::filesystem::path& file) {
   if (!in) {
     return content;
   }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (JsonNestingDepth(text.view()) > kMaxJsonDepth) {
+    return content;
+  }
   try {
     pt::ptree root;
-    pt::read_json(in, root);
+    std::istringstream json(std::move(text).str());
+    pt::read_json(json, root);
     if (root.get_optional<std::string>("msg") != std::string("ok")) {
       content.state = LibraryFileContent::State::NotOk;
       return content;

@@ -44,6 +44,8 @@ TEST_F(LocalLibraryTest, LoadingFollowsTheFilesState) {
     bool rewrittenEmpty;
   };
   const Dialog::LocalLibraryMap earlier{{5, "/kept/5"}};
+  const std::string deeplyNested =
+      R"({"msg":"ok","list":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
   const Case cases[] = {
       {"missing file", nullptr, earlier, true},
       {"numeric ids, first of a pair wins",
@@ -59,6 +61,7 @@ TEST_F(LocalLibraryTest, LoadingFollowsTheFilesState) {
       {"id beyond 32 bits", R"({"msg":"ok","list":[{"id":"2147483648","path":"/g"}]})", {}, true},
       {"no list", R"({"msg":"ok"})", {}, true},
       {"not json", "{\"msg\":\"ok\",", {}, true},
+      {"nested too deep to read", deeplyNested.c_str(), {}, true},
   };
   for (const Case& c : cases) {
     dialog_.ClearLocalLibrary();
