@@ -55,7 +55,7 @@ void DeleteLeftoverUpdateCopy(const std::filesystem::path& ownPath) {
 
 }  // namespace
 
-int RunClient(const std::vector<std::string>& arguments) {
+int RunClient(const std::vector<std::string>& arguments, const WindowCreated& onWindow) {
   // The engine and the packed pages come first; without a display there is no
   // program.
   std::unique_ptr<Engine> engine =
@@ -99,6 +99,9 @@ int RunClient(const std::vector<std::string>& arguments) {
   client->dialog->ApplyStartupSettings(settings);
   client->dialog->SelfReplacementFailed = replacementFailed;
   RegisterBridgeFunctions(client->bridge, *client->dialog);
+  if (onWindow) {
+    onWindow(*client->host);
+  }
 
   client->host->LoadPage(kUpdatePage);
   client->host->Show();
