@@ -46,17 +46,20 @@ bool SaveScreen(const fs::path& file) {
 // Keeps a screenshot of the first failure of each scenario, named after it.
 class FailureScreenshots : public ::testing::EmptyTestEventListener {
  public:
-  void OnTestStart(const ::testing::TestInfo&) override { taken_ = false; }
+  // The test's name is kept here: asking GoogleTest for it while it reports a
+  // result would wait on its own lock.
+  void OnTestStart(const ::testing::TestInfo& test) override {
+    taken_ = false;
+    name_ = std::string(test.test_suite_name()) + "." + test.name();
+  }
 
   void OnTestPartResult(const ::testing::TestPartResult& result) override {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    if (!result.failed() || taken_ || test == nullptr) {
+    if (!result.failed() || taken_ || name_.empty()) {
       return;
     }
     taken_ = true;
     fs::create_directories(ORVANTA_TEST_ARTIFACTS);
-    const fs::path file =
-        fs::path(ORVANTA_TEST_ARTIFACTS) / (std::string(test->test_suite_name()) + "." + test->name() + ".png");
+    const fs::path file = fs::path(ORVANTA_TEST_ARTIFACTS) / (name_ + ".png");
     if (SaveScreen(file)) {
       std::cout << "Screenshot of the failure: " << file.string() << std::endl;
     } else {
@@ -66,15 +69,14 @@ class FailureScreenshots : public ::testing::EmptyTestEventListener {
 
  private:
   bool taken_ = false;
+  std::string name_;
 };
 
-void WatchFailures() {
-  static const bool added = [] {
-    ::testing::UnitTest::GetInstance()->listeners().Append(new FailureScreenshots);
-    return true;
-  }();
-  static_cast<void>(added);
-}
+// Listens from before the first test starts.
+const bool kWatchingFailures = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FailureScreenshots);
+  return true;
+}();
 
 // A copy of the content made at build time (the demo content with the demo
 // updater in every game, as DevService's `plugin` option makes it).
@@ -97,7 +99,7 @@ std::string EntryOf(int game) {
 }
 
 ScenarioTest::ScenarioTest() : service_(ServiceOptions(content_.path())) {
-  WatchFailures();
+  EXPECT_TRUE(kWatchingFailures);
   service_.WriteServiceIni(work_.path());
   languages_ = ReadLanguageTable(fs::path(ORVANTA_PAGES_DIR) / "language.tis");
 

@@ -84,7 +84,8 @@ TEST_F(StartupScenario, ASelfUpdateRestartsFromTheUpdateCopyWhichTheNextStartRem
   EXPECT_TRUE(updated->Close());
 
   // The next ordinary start runs the replaced program and removes the copy.
-  const std::unique_ptr<ClientWindow> next = Open({});
+  Start({}, program);
+  const std::unique_ptr<ClientWindow> next = NextWindow();
   ASSERT_TRUE(next);
   EXPECT_EQ(next->Executable(), program);
   EXPECT_FALSE(fs::exists(updateCopy));
