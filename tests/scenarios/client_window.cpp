@@ -195,7 +195,7 @@ bool ClientWindow::ChooseFolder(const std::filesystem::path& folder, std::chrono
   const auto deadline = Clock::now() + timeout;
   while (!Ended()) {
     const std::optional<Json> answer = Request({{"do", "chooseFolder"}, {"folder", folder.string()}});
-    if (answer && answer->value("shown", false)) {
+    if (answer && answer->value("chosen", false)) {
       return true;
     }
     if (Clock::now() > deadline) {

@@ -160,7 +160,7 @@ TEST_F(GameScenario, TheSplitGameInstallsWithPauseResumeAndStop) {
   EXPECT_EQ(window->Text("#DownloadMsg"), "");
   EXPECT_TRUE(WaitForFile(temporary, false));
   EXPECT_FALSE(fs::exists(game));
-  EXPECT_FALSE(fs::exists(Work() / "mygamelist.json"));
+  EXPECT_TRUE(LibraryFile().empty());
 
   // A new download starts from nothing and installs the game.
   service_.Reset();

@@ -8,7 +8,8 @@
 //        with the result as JSON text, or {"ok":false,"error":...}
 //   {"do":"messageBox"}  the visible message box: {"shown",caption,headline,text}
 //   {"do":"dismiss"}     presses the message box's button: {"shown"}
-//   {"do":"chooseFolder","folder":F}  picks F in the open folder chooser: {"shown"}
+//   {"do":"chooseFolder","folder":F}  goes to F in the open folder chooser and
+//        accepts it once there: {"shown","chosen"}; asked again until chosen
 //   {"do":"close"}       closes the window, as its close button does: {}
 // Without the variable the program runs as it is.
 #include <gtk/gtk.h>
@@ -95,18 +96,35 @@ class Control {
       }
       Reply(id, {{"shown", box != nullptr}});
     } else if (what == "chooseFolder") {
-      GtkWidget* chooser = Visible([](GtkWidget* w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); });
-      if (chooser != nullptr) {
-        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), request.value("folder", "").c_str());
-        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
-      }
-      Reply(id, {{"shown", chooser != nullptr}});
+      Reply(id, ChooseFolder(request.value("folder", "")));
     } else if (what == "close") {
       Reply(id, Json::object());
       gtk_window_close(host_.Window());
     } else {
       Reply(id, {{"ok", false}, {"error", "unknown request"}});
     }
+  }
+
+  // Goes to `folder` in the open folder chooser and, once the chooser has
+  // arrived there (it reads folders in the background), accepts it.
+  Json ChooseFolder(const std::string& folder) {
+    GtkWidget* dialog = Visible([](GtkWidget* w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); });
+    if (dialog == nullptr) {
+      return {{"shown", false}};
+    }
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    orvanta::GCharPtr chosen(gtk_file_chooser_get_filename(chooser));
+    if (chosen && folder == chosen.get()) {
+      chooserAsked_ = nullptr;
+      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+      return {{"shown", true}, {"chosen", true}};
+    }
+    if (chooserAsked_ != dialog) {
+      chooserAsked_ = dialog;
+      gtk_file_chooser_unselect_all(chooser);
+      gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+    }
+    return {{"shown", true}, {"chosen", false}};
   }
 
   // The last visible top-level window that `matches`.
@@ -194,6 +212,7 @@ class Control {
   orvanta::WindowHost& host_;
   int socket_;
   std::mutex write_;
+  GtkWidget* chooserAsked_ = nullptr;
 };
 
 int Connect(const char* path) {
