@@ -56,7 +56,7 @@ void DeleteLeftoverUpdateCopy(const std::filesystem::path& ownPath) {
 
 }  // namespace
 
-int RunClient(const std::vector<std::string>& arguments) {
+int RunClient(const std::vector<std::string>& arguments, const WindowCreated& onWindow) {
   const CommandLine commandLine = ParseCommandLine(arguments);
   // Answered before anything else: they need no display and leave a running
   // client's single-instance mark alone.
@@ -106,6 +106,9 @@ int RunClient(const std::vector<std::string>& arguments) {
   client->dialog->ApplyStartupSettings(settings);
   client->dialog->SelfReplacementFailed = replacementFailed;
   RegisterBridgeFunctions(client->bridge, *client->dialog);
+  if (onWindow) {
+    onWindow(*client->host);
+  }
 
   client->host->LoadPage(kUpdatePage);
   client->host->Show();

@@ -209,8 +209,12 @@ void InstallJob(Dialog& dialog, std::int32_t id, const std::string& folder) {
   if (entry == nullptr || entry->DoWhat > kInstalling) {
     return;
   }
+  // A resume may have to wait for the job it resumes to wind down. When that
+  // job ended the install instead (it never saw the pause, then finished or was
+  // stopped), there is nothing left to resume.
+  const bool resuming = entry->DoWhat == kInstalling;
   const JobSlot slot(*entry);
-  if (entry->DoWhat > kInstalling) {
+  if (entry->DoWhat > kInstalling || (resuming && entry->DoWhat != kInstalling)) {
     return;
   }
   try {

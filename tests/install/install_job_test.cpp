@@ -123,6 +123,23 @@ TEST_F(InstallJobTest, APausedInstallResumesWithoutFetchingCompleteVolumesAgain)
   EXPECT_EQ(dialog_->GetDoWhat(test::kSplitGameId), kIdle);
 }
 
+TEST_F(InstallJobTest, AResumeWaitingForTheJobItResumesDoesNotReviveAStoppedInstall) {
+  service_.SetFault({.path = "/clients/12/12.z02", .kind = "stall", .number = 60, .method = "GET"});
+  InstallGame(*dialog_, test::kSplitGameId, Folder());
+  ASSERT_TRUE(WaitForRequest("/clients/12/12.z02"));
+  // Paused and resumed at once: the running job never sees the pause, and the
+  // resumed one waits for it. Then the player stops the install.
+  Pause(*dialog_, test::kSplitGameId);
+  Pause(*dialog_, test::kSplitGameId);
+  Stop(*dialog_, test::kSplitGameId);
+  service_.Reset();
+  dialog_->WaitForWorkers();
+  EXPECT_EQ(dialog_->GetDoWhat(test::kSplitGameId), kIdle);
+  EXPECT_FALSE(dialog_->IsInstall(test::kSplitGameId));
+  EXPECT_FALSE(fs::exists(fs::path(Folder()) / "12~"));
+  EXPECT_FALSE(fs::exists(fs::path(Folder()) / "12"));
+}
+
 TEST_F(InstallJobTest, StopRemovesBothFoldersAndReturnsTheGameToIdle) {
   service_.SetFault({.path = "/clients/12/12.z02", .kind = "stall", .number = 60, .method = "GET"});
   InstallGame(*dialog_, test::kSplitGameId, Folder());
