@@ -99,13 +99,13 @@ int RunClient(const std::vector<std::string>& arguments, const WindowCreated& on
   std::filesystem::path folder = std::filesystem::current_path(noFolder);
   const StartupSettings settings = LoadStartupSettings(folder);
   ServiceSettings service = ReadServiceSettings(folder);
-  client->bridge.AllowFrameOrigin(service.ServiceBaseUrl);
 
   client->host = std::make_unique<WindowHost>(std::move(engine), commandLine.Debug, client->bridge);
   client->dialog = std::make_unique<Dialog>(*client->host, std::move(service), std::move(folder));
   client->dialog->ApplyStartupSettings(settings);
   client->dialog->SelfReplacementFailed = replacementFailed;
   RegisterBridgeFunctions(client->bridge, *client->dialog);
+  AllowPlatformFrames(client->bridge, *client->dialog);
   if (onWindow) {
     onWindow(*client->host);
   }

@@ -1,5 +1,7 @@
 #include "library/bridge_functions.h"
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 #include "install/install_job.h"
@@ -10,6 +12,7 @@
 #include "library/list_membership.h"
 #include "library/open_targets.h"
 #include "library/uninstall_game.h"
+#include "library/web_origin.h"
 #include "service/signing.h"
 #include "settings/config_file.h"
 #include "signin/login.h"
@@ -118,6 +121,18 @@ void RegisterBridgeFunctions(ScriptBridge& bridge, Dialog& dialog) {
   RegisterSignInAndList(bridge, dialog);
   RegisterLocalGames(bridge, dialog);
   RegisterInstall(bridge, dialog);
+}
+
+void AllowPlatformFrames(ScriptBridge& bridge, const Dialog& dialog) {
+  bridge.AllowFrameOrigin(dialog.Service().ServiceBaseUrl);
+  bridge.SetFrameOriginRule([&dialog](std::string_view origin) {
+    const std::array<const GuardedText*, 9> addresses = {
+        &dialog.CreateAccountUrl, &dialog.ForgetPasswordUrl, &dialog.GameNewsUrl,
+        &dialog.GameShopUrl,      &dialog.LoginHomeUrl,      &dialog.AgreementUrl,
+        &dialog.CustomerUrl,      &dialog.RechargeUrl,       &dialog.CyberbarCreateAccountUrl};
+    return std::any_of(addresses.begin(), addresses.end(),
+                       [origin](const GuardedText* address) { return OriginOf(address->Get()) == origin; });
+  });
 }
 
 }  // namespace orvanta

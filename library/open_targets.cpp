@@ -12,6 +12,13 @@ void OpenIfAny(const std::string& target) {
   }
 }
 
+// The platform's pages and the pages in frames may only ever open a browser.
+void OpenWebAddressIfAny(const std::string& address) {
+  if (!address.empty()) {
+    ShellOpenWebAddress(address);
+  }
+}
+
 }  // namespace
 
 std::string OpenUrlAddress(const Dialog& dialog, std::int32_t index) {
@@ -34,12 +41,12 @@ std::string OpenUrlAddress(const Dialog& dialog, std::int32_t index) {
 }
 
 std::int32_t OpenUrl(const Dialog& dialog, std::int32_t index) {
-  OpenIfAny(OpenUrlAddress(dialog, index));
+  OpenWebAddressIfAny(OpenUrlAddress(dialog, index));
   return 0;
 }
 
 std::int32_t OpenWebUrl(const std::string& address) {
-  OpenIfAny(address);
+  OpenWebAddressIfAny(address);
   return 0;
 }
 

@@ -8,8 +8,9 @@
 namespace orvanta {
 
 // Opening the platform's web addresses in the system's browser and a game's
-// folder in the file browser. Only web addresses and existing folders are ever
-// handed to the shell; anything else opens nothing. A target the shell cannot
+// folder in the file browser. OpenUrl and OpenWebUrl hand only http:// and
+// https:// addresses to the shell, OpenGameDirectory only an existing folder or
+// such an address; anything else opens nothing. A target the shell cannot
 // open is not reported. Each returns 0.
 
 // The address of an OpenUrl index: 0 the account creation page (the cafe

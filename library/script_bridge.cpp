@@ -72,9 +72,18 @@ void ScriptBridge::AllowFrameOrigin(std::string_view address) {
   frameOrigins_.insert(std::move(origin));
 }
 
+void ScriptBridge::SetFrameOriginRule(std::function<bool(std::string_view origin)> rule) {
+  frameOriginRule_ = std::move(rule);
+}
+
 bool ScriptBridge::IsFrameOriginAllowed(std::string_view origin) const {
-  std::scoped_lock lock(originsMutex_);
-  return frameOrigins_.find(origin) != frameOrigins_.end();
+  {
+    std::scoped_lock lock(originsMutex_);
+    if (frameOrigins_.find(origin) != frameOrigins_.end()) {
+      return true;
+    }
+  }
+  return !origin.empty() && frameOriginRule_ && frameOriginRule_(origin);
 }
 
 bool ScriptBridge::IsFrameFunction(std::string_view name) {

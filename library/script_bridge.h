@@ -77,6 +77,10 @@ class ScriptBridge {
   // AllowFrameOrigin takes a web address (the service's, a manifest address)
   // and allows its origin; see OriginOf.
   void AllowFrameOrigin(std::string_view address);
+  // Asked at each frame call whose origin is not listed, for origins known only
+  // later or that may change (the manifest's addresses). Set it before the first
+  // page loads, like the functions.
+  void SetFrameOriginRule(std::function<bool(std::string_view origin)> rule);
   [[nodiscard]] bool IsFrameOriginAllowed(std::string_view origin) const;
   [[nodiscard]] static bool IsFrameFunction(std::string_view name);
   // A frame's call: not handled unless its origin is allowed and the name is a
@@ -95,6 +99,7 @@ class ScriptBridge {
   std::map<std::string, Entry, std::less<>> entries_;
   mutable std::mutex originsMutex_;
   std::set<std::string, std::less<>> frameOrigins_;
+  std::function<bool(std::string_view)> frameOriginRule_;
   SerialWorker worker_;
 };
 

@@ -104,6 +104,11 @@ std::optional<std::string> ProtectData(std::string_view plain) {
 }
 
 std::optional<std::string> UnprotectData(std::string_view protectedText) {
+  // An empty text holds no nonce, and libsodium may not be handed the empty
+  // buffer's null pointer.
+  if (protectedText.empty()) {
+    return std::nullopt;
+  }
   std::vector<unsigned char> sealed(protectedText.size());
   std::size_t length = 0;
   if (sodium_init() < 0 ||

@@ -13,4 +13,8 @@ bool ShellOpen(std::string_view target);
 // The rule above on its own.
 bool MayShellOpen(std::string_view target);
 
+// Opens a web address only: an http:// or https:// address without white space
+// or control characters. A folder or anything else opens nothing.
+bool ShellOpenWebAddress(std::string_view address);
+
 }  // namespace orvanta

@@ -56,4 +56,8 @@ bool ShellOpen(std::string_view target) {
   return !error && StartProgramOnPath("xdg-open", {folder.string()});
 }
 
+bool ShellOpenWebAddress(std::string_view address) {
+  return IsWebAddress(address) && StartProgramOnPath("xdg-open", {std::string(address)});
+}
+
 }  // namespace orvanta

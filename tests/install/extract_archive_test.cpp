@@ -61,20 +61,8 @@ std::string RandomBytes(std::size_t size, std::uint32_t seed) {
   return bytes;
 }
 
-// Every folder and file below `root`, by relative path, with each file's contents.
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> tree;
-  for (const fs::directory_entry& item : fs::recursive_directory_iterator(root)) {
-    const std::string relative = item.path().lexically_relative(root).string();
-    if (item.is_symlink()) {
-      tree[relative] = "<link>";
-    } else if (item.is_directory()) {
-      tree[relative] = "<folder>";
-    } else {
-      tree[relative] = test::ReadFile(item.path());
-    }
-  }
-  return tree;
+  return test::SnapshotTree(root);
 }
 
 std::string EntryText(std::size_t number, std::size_t count) {

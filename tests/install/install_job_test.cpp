@@ -11,6 +11,7 @@
 #include "settings/library_file.h"
 #include "startup/catalogue.h"
 #include "support/service_fixture.h"
+#include "zip_fixture.h"
 
 namespace orvanta {
 namespace {
@@ -205,6 +206,51 @@ TEST_F(InstallJobTest, NonAsciiNamesSurviveAndAnUndecodableFolderStartsNothing) 
   dialog_->WaitForWorkers();
   EXPECT_FALSE(dialog_->IsInstall(test::kSingleGameId));
   EXPECT_EQ(VolumeOrder(test::kSingleGameId), std::vector<std::string>{});
+}
+
+// Whatever a served archive holds, the install ends failed or installed inside
+// the game folder, with no partial file left and nothing beside it changed.
+TEST_F(InstallJobTest, HostileArchivesStayInsideTheGameFolder) {
+  const fs::path games(Folder());
+  fs::create_directories(games / "canary");
+  test::WriteFile(games / "canary/keep.txt", "keep");
+  const std::string zeros(8U << 20U, '\0');
+  const struct {
+    const char* what;
+    std::string archive;
+    bool installed;
+    std::map<std::string, std::string> tree;
+  } cases[] = {
+      {"a bomb past its declared size",
+       test::MakeZip({{.name = "a.txt", .data = "a"},
+                      {.name = "bomb.bin", .data = zeros, .deflate = true, .declaredSize = 1U << 20U}}),
+       false,
+       {{"a.txt", "a"}}},
+      {"a file through a link",
+       test::MakeZip({{.name = "up", .data = "../canary", .unixMode = 0120777}, {.name = "up/keep.txt", .data = "x"}}),
+       false,
+       {{"up", "../canary"}}},
+      {"parent references",
+       test::MakeZip({{.name = "../canary/keep.txt", .data = "x"}}),
+       true,
+       {{"canary", "<folder>"}, {"canary/keep.txt", "x"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::WriteFile(service_.DataDir() / "www/clients/7/7.zip", c.archive);
+
+    InstallGame(*dialog_, test::kSingleGameId, Folder());
+    dialog_->WaitForWorkers();
+
+    EXPECT_EQ(dialog_->GetDownloadMsg(test::kSingleGameId), c.installed ? "" : "Installation failed!");
+    EXPECT_EQ(dialog_->IsInstall(test::kSingleGameId), c.installed);
+    EXPECT_EQ(dialog_->GetDoWhat(test::kSingleGameId), kIdle);
+    EXPECT_EQ(test::SnapshotTree(games / "7"), c.tree);
+    std::map<std::string, std::string> beside = test::SnapshotTree(games, games / "7");
+    beside.erase("7~");
+    beside.erase("7~/7.zip");
+    EXPECT_EQ(beside, (std::map<std::string, std::string>{{"canary", "<folder>"}, {"canary/keep.txt", "keep"}}));
+  }
 }
 
 TEST(InstallJob, ALowerCaseDigestDownloadsEveryTimeAndStillInstalls) {

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "support/temp_dir.h"
+
 namespace orvanta::test {
 namespace {
 
@@ -138,6 +140,27 @@ std::string MakeZip(const std::vector<FixtureEntry>& entries) {
   Put32(archive, directoryOffset);
   Put16(archive, 0);
   return archive;
+}
+
+std::map<std::string, std::string> SnapshotTree(const std::filesystem::path& root,
+                                                const std::filesystem::path& leaveOut) {
+  std::map<std::string, std::string> tree;
+  for (auto item = std::filesystem::recursive_directory_iterator(root);
+       item != std::filesystem::recursive_directory_iterator(); ++item) {
+    if (item->path() == leaveOut) {
+      item.disable_recursion_pending();
+      continue;
+    }
+    const std::string relative = item->path().lexically_relative(root).string();
+    if (item->is_symlink()) {
+      tree[relative] = "<link>";
+    } else if (item->is_directory()) {
+      tree[relative] = "<folder>";
+    } else {
+      tree[relative] = ReadFile(item->path());
+    }
+  }
+  return tree;
 }
 
 }  // namespace orvanta::test

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,5 +27,11 @@ struct FixtureEntry {
 // A one-volume ZIP archive of the entries, for names and damage that zip itself
 // will not write. More than 65,535 entries get a ZIP64 end record.
 std::string MakeZip(const std::vector<FixtureEntry>& entries);
+
+// Every folder, file and link below `root` by relative path: a file with its
+// contents, a folder as "<folder>", a link as "<link>". `leaveOut` and what is
+// below it are left out.
+std::map<std::string, std::string> SnapshotTree(const std::filesystem::path& root,
+                                                const std::filesystem::path& leaveOut = {});
 
 }  // namespace orvanta::test

@@ -113,15 +113,18 @@ TEST_F(ShellOpeningTest, OpensAddressesAndGameFolders) {
 TEST_F(ShellOpeningTest, NothingButWebAddressesAndFoldersReachesTheShell) {
   dialog_.AgreementUrl.Set("file:///etc/passwd");
   dialog_.CustomerUrl.Set("");
+  dialog_.LoginHomeUrl.Set(dir_.path().string());
   dialog_.AddToLocalLibrary(12, (dir_ / "not a folder").string());
   test::WriteFile(dir_ / "not a folder", "x");
 
+  OpenUrl(dialog_, 2);
   OpenUrl(dialog_, 3);
   OpenUrl(dialog_, 4);
   OpenUrl(dialog_, 6);
   OpenUrl(dialog_, -1);
-  for (const char* address : {"", "file:///etc/passwd", "javascript:alert(1)", "--help", "sh -c reboot",
-                              "http://127.0.0.1/a b", "ftp://127.0.0.1/"}) {
+  for (const char* address :
+       {"", "file:///etc/passwd", "javascript:alert(1)", "--help", "sh -c reboot", "http://127.0.0.1/a b",
+        "ftp://127.0.0.1/", "data:text/html,x", "orvanta://open", "http://127.0.0.1/\x1b[0m", dir_.path().c_str()}) {
     OpenWebUrl(address);
   }
   OpenGameDirectory(dialog_, 12);

@@ -40,6 +40,9 @@ class ShellOpenTest : public ::testing::Test {
 TEST_F(ShellOpenTest, OpensWebAddresses) {
   ASSERT_TRUE(ShellOpen("https://127.0.0.1/news?a=1&b=2"));
   EXPECT_EQ(Opened(), "https://127.0.0.1/news?a=1&b=2");
+  std::filesystem::remove(out_ / "opened");
+  ASSERT_TRUE(ShellOpenWebAddress("HTTP://127.0.0.1/shop"));
+  EXPECT_EQ(Opened(), "HTTP://127.0.0.1/shop");
 }
 
 TEST_F(ShellOpenTest, OpensExistingFoldersByAbsolutePath) {
@@ -58,7 +61,15 @@ TEST_F(ShellOpenTest, OpensNothingElse) {
       "xdg-open http://x",
       "http://a b",
       "http://a\nb",
+      "http://a\tb",
+      "https://a\rb",
+      "https://a\x7f",
+      std::string("http://a\0b", 10),
       "ftp://127.0.0.1/",
+      "data:text/html,<script>alert(1)</script>",
+      "orvanta://open",
+      "steam://run/1",
+      " http://a",
       (out_ / "file.txt").string(),
       (out_ / "missing-folder").string(),
       "--help",
@@ -66,7 +77,10 @@ TEST_F(ShellOpenTest, OpensNothingElse) {
   for (const std::string& target : refused) {
     EXPECT_FALSE(MayShellOpen(target)) << target;
     EXPECT_FALSE(ShellOpen(target)) << target;
+    EXPECT_FALSE(ShellOpenWebAddress(target)) << target;
   }
+  // A folder is for the file browser only.
+  EXPECT_FALSE(ShellOpenWebAddress(out_.path().string()));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(std::filesystem::exists(out_ / "opened"));
 }

@@ -63,7 +63,8 @@ TEST_F(StartupWorkerTest, APublishedBuildIsDownloadedVerifiedStartedAndReplacesT
   EXPECT_EQ(Md5HexOfFile(folder_ / "orvanta.Update.bin"), published.md5);
 
   const fs::path note = folder_ / "orvanta.Update.bin.note";
-  for (int i = 0; i < 400 && !fs::exists(note); ++i) {
+  // The stand-in creates the note before it writes it.
+  for (int i = 0; i < 400 && (!fs::exists(note) || test::ReadFile(note).empty()); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(test::ReadFile(note), "replaced");

@@ -169,6 +169,29 @@ TEST(ScriptBridgeFrames, OnlyAllowedOriginsReachTheFrameFunctions) {
   EXPECT_EQ(runs, 2);
 }
 
+// Origins known only later are asked of the rule at each call; an empty origin
+// is never asked.
+TEST(ScriptBridgeFrames, TheOriginRuleIsAskedAtEachCall) {
+  ScriptBridge bridge;
+  bridge.Register("ListAdd", 1, BridgeThread::Ui, [](const BridgeArguments&) { return ScriptValue{std::int32_t{1}}; });
+  std::string allowed = "https://shop.example.com";
+  std::vector<std::string> asked;
+  bridge.SetFrameOriginRule([&](std::string_view origin) {
+    asked.emplace_back(origin);
+    return origin == allowed;
+  });
+  const auto status = [&](std::string_view origin) {
+    BridgeStatus result = BridgeStatus::Failed;
+    bridge.CallFromFrame(origin, "ListAdd", {Int(3)}, [&](const BridgeOutcome& o) { result = o.status; });
+    return result;
+  };
+  EXPECT_EQ(status("https://shop.example.com"), BridgeStatus::Done);
+  allowed = "https://other.example.com";
+  EXPECT_EQ(status("https://shop.example.com"), BridgeStatus::NotHandled);
+  EXPECT_EQ(status(""), BridgeStatus::NotHandled);
+  EXPECT_EQ(asked, (std::vector<std::string>{"https://shop.example.com", "https://shop.example.com"}));
+}
+
 TEST(WebOrigin, IsWrittenAsBrowsersWriteIt) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"https://Shop.Example.com:443/a/b?c#d", "https://shop.example.com"},
