@@ -10,7 +10,7 @@
 //   {"do":"dismiss"}     presses the message box's button: {"shown"}
 //   {"do":"chooseFolder","folder":F}  goes to F in the open folder chooser and
 //        accepts it once there: {"shown","chosen"}; asked again until chosen
-//   {"do":"close"}       closes the window, as its close button does: {}
+//   {"do":"close"}       closes the window as the window manager does: {}
 // Without the variable the program runs as it is.
 #include <gtk/gtk.h>
 #include <sys/socket.h>
