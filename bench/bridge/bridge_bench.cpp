@@ -1,11 +1,13 @@
 // Times the script bridge on the real main page in the real window host, with
 // the program's own bridge functions bound to a Dialog holding 20 listed games.
-//   1. A native query from page script: 1,000 awaited view.GetDoWhat(id) calls,
-//      each timed in the page.
+//   1. A native query from page script: 1,000 awaited view.GetDoWhat(id) calls
+//      one after another, each timed as the interval between two arrivals of
+//      the page's messages in the window host (the page's own clock counts
+//      only whole milliseconds).
 //   2. RefreshGameStatus as the install job calls it: from a worker thread,
-//      waiting until the page has redrawn the selected game's panel (the
-//      page's function settles once its redraw is done), 200 times with a new
-//      progress value each time.
+//      200 times with a new progress value each time; "refresh" until the
+//      page's function has settled (its redraw of the selected game's panel is
+//      done), "refresh+paint" until the next frame has been painted too.
 // Prints median and 99th percentile of each, in milliseconds.
 //
 //   orvanta-bench-bridge          (needs a display)
@@ -20,7 +22,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,7 +45,8 @@ constexpr int kRefreshes = 200;
 
 bool RunUntil(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(120)) {
   const auto deadline = Clock::now() + timeout;
-  const guint tick = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  const guint tick = g_timeout_add(
+      10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   while (!done() && Clock::now() < deadline) {
     g_main_context_iteration(nullptr, TRUE);
   }
@@ -86,18 +88,28 @@ double Percentile(std::vector<double> values, double share) {
   return values[std::min(index, values.size() - 1)];
 }
 
-std::vector<double> ParseNumbers(const std::string& json) {
-  std::vector<double> numbers;
-  std::string text = json;
-  std::replace(text.begin(), text.end(), '[', ' ');
-  std::replace(text.begin(), text.end(), ']', ' ');
-  std::replace(text.begin(), text.end(), ',', ' ');
-  std::istringstream in(text);
-  double value = 0;
-  while (in >> value) {
-    numbers.push_back(value);
+// Arrival times of the page's bridge messages in the window host, while
+// `recording` is set; with one awaited call after another, the time between two
+// arrivals is one full round trip.
+struct Arrivals {
+  bool recording = false;
+  std::vector<Clock::time_point> times;
+};
+
+gboolean OnBridgeMessage(GSignalInvocationHint*, guint, const GValue*, gpointer data) {
+  auto* arrivals = static_cast<Arrivals*>(data);
+  if (arrivals->recording) {
+    arrivals->times.push_back(Clock::now());
   }
-  return numbers;
+  return TRUE;
+}
+
+std::vector<double> Intervals(const std::vector<Clock::time_point>& times) {
+  std::vector<double> millis;
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    millis.push_back(std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count());
+  }
+  return millis;
 }
 
 void Report(const char* what, const std::vector<double>& millis) {
@@ -108,8 +120,8 @@ void Report(const char* what, const std::vector<double>& millis) {
 }  // namespace
 
 int main() {
-  std::unique_ptr<orvanta::Engine> engine = orvanta::Engine::Start(
-      std::make_unique<orvanta::PackedPages>(orvanta_pages_data(), orvanta_pages_size()));
+  std::unique_ptr<orvanta::Engine> engine =
+      orvanta::Engine::Start(std::make_unique<orvanta::PackedPages>(orvanta_pages_data(), orvanta_pages_size()));
   if (!engine) {
     std::fprintf(stderr, "no display\n");
     return 2;
@@ -153,26 +165,44 @@ int main() {
   }
   Script(host.View(), "await selectEntry(" + std::to_string(kFirstGame) + "); return true;");
 
-  const std::string queries = "const times = []; for (let i = 0; i < " + std::to_string(kQueries) +
-                              "; ++i) { const t = performance.now(); await view.GetDoWhat(" +
-                              std::to_string(kFirstGame) +
-                              "); times.push(performance.now() - t); } return times;";
-  Script(host.View(), queries);  // warm-up
-  const std::vector<double> queryTimes = ParseNumbers(Script(host.View(), queries));
+  Arrivals arrivals;
+  const guint messageSignal = g_signal_lookup("script-message-with-reply-received", WEBKIT_TYPE_USER_CONTENT_MANAGER);
+  g_signal_add_emission_hook(messageSignal, 0, OnBridgeMessage, &arrivals, nullptr);
 
+  const std::string queries = "for (let i = 0; i <= " + std::to_string(kQueries) + "; ++i) { await view.GetDoWhat(" +
+                              std::to_string(kFirstGame) + "); } return true;";
+  Script(host.View(), queries);  // warm-up
+  arrivals.recording = true;
+  Script(host.View(), queries);
+  arrivals.recording = false;
+  const std::vector<double> queryTimes = Intervals(arrivals.times);
+
+  // Settles after the next frame has been painted: its animation-frame callback
+  // runs before the paint, a task queued from there runs after it.
+  Script(host.View(),
+         "globalThis.benchNextPaint = () => new Promise((resolve) => requestAnimationFrame(() => "
+         "setTimeout(() => resolve(true), 0))); return true;");
   std::vector<double> refreshTimes;
+  std::vector<double> paintedTimes;
+  arrivals.times.clear();
+  arrivals.recording = true;
   std::atomic<bool> done{false};
   std::thread worker([&] {
     for (int i = 0; i < kRefreshes; ++i) {
+      host.CallPage("benchNextPaint", {});
       game.DownloadPross = i % 200;
       const auto start = Clock::now();
       host.CallPage("RefreshGameStatus", {});
       refreshTimes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      host.CallPage("benchNextPaint", {});
+      paintedTimes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     done = true;
   });
   RunUntil([&] { return done.load(); });
   worker.join();
+  arrivals.recording = false;
+  const std::size_t refreshMessages = arrivals.times.size();
   const std::string bar = Script(host.View(), "return document.getElementById('dyndownload').dataset.value");
 
   std::filesystem::remove_all(folder);
@@ -182,6 +212,8 @@ int main() {
   }
   Report("query", queryTimes);
   Report("refresh", refreshTimes);
-  std::printf("bar shows %s of 200 after the last refresh (expected \"%d\")\n", bar.c_str(), (kRefreshes - 1) % 200);
+  Report("refresh+paint", paintedTimes);
+  std::printf("%.1f native queries per refresh; bar shows %s of 200 after the last refresh (expected \"%d\")\n",
+              static_cast<double>(refreshMessages) / kRefreshes, bar.c_str(), (kRefreshes - 1) % 200);
   return 0;
 }

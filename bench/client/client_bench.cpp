@@ -92,8 +92,8 @@ std::optional<Window> WindowOf(Display* display, pid_t pid) {
   for (const Window window : windows) {
     unsigned char* owner = nullptr;
     unsigned long owners = 0;
-    if (XGetWindowProperty(display, window, wmPid, 0, 1, False, XA_CARDINAL, &type, &format, &owners, &after,
-                           &owner) == Success &&
+    if (XGetWindowProperty(display, window, wmPid, 0, 1, False, XA_CARDINAL, &type, &format, &owners, &after, &owner) ==
+            Success &&
         owner != nullptr) {
       const auto ownerPid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(owner));
       XFree(owner);
@@ -287,8 +287,7 @@ int MainPage(const std::string& client, const std::string& folder, const std::st
   }
   XCloseDisplay(display);
   if (!listed) {
-    std::fprintf(stderr, "the main page did not list %d games (%s)\n", games,
-                 loggedIn ? "signed in" : "no login seen");
+    std::fprintf(stderr, "the main page did not list %d games (%s)\n", games, loggedIn ? "signed in" : "no login seen");
     EndClient(pid);
     return 1;
   }
