@@ -25,6 +25,13 @@ class FileDescriptor {
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
 
+  void Reset(int fd) {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+    fd_ = fd;
+  }
+
   [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
   [[nodiscard]] int Get() const { return fd_; }
 
@@ -103,13 +110,26 @@ std::filesystem::path SegmentPath(const std::filesystem::path& target, int k) {
   return path;
 }
 
+// Segment 0 becomes the target by renaming, which moves no data; the rest are
+// appended after it. Where the rename fails, the target is made afresh and
+// segment 0 copied like the others.
 bool MergeSegments(const std::filesystem::path& target, int segmentCount) {
-  FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  int first = 0;
+  FileDescriptor out(-1);
+  if (segmentCount > 0 && ::rename(SegmentPath(target, 0).c_str(), target.c_str()) == 0) {
+    first = 1;
+    out.Reset(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+    if (out.IsOpen() && ::lseek(out.Get(), 0, SEEK_END) < 0) {
+      return false;
+    }
+  } else {
+    out.Reset(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  }
   if (!out.IsOpen()) {
     return false;
   }
   std::unique_ptr<char[]> buffer;
-  for (int k = 0; k < segmentCount; ++k) {
+  for (int k = first; k < segmentCount; ++k) {
     const std::filesystem::path segment = SegmentPath(target, k);
     FileDescriptor in(::open(segment.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.IsOpen() || !CopyToEnd(in.Get(), out.Get(), buffer)) {

@@ -247,6 +247,34 @@ TEST(DownLoad, SeveralMebibytesArriveWholeWithRisingProgress) {
   }
 }
 
+TEST(DownLoad, AnExistingLongerTargetIsReplacedWhole) {
+  const std::string content = RandomBytes(64 * 1024 + 3);
+  RangeFileServer server(content, {});
+  test::TempDir dir;
+  test::WriteFile(dir / "v.bin", std::string(256 * 1024, 'x'));
+  std::atomic<std::uint8_t> stop{0};
+  DownLoad download;
+
+  EXPECT_TRUE(download.Download(&stop, server.Url(), dir / "v.bin", nullptr));
+  EXPECT_TRUE(test::ReadFile(dir / "v.bin") == content);
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"v.bin"});
+}
+
+TEST(DownLoad, ATargetThatIsAFolderFailsAndKeepsTheSegments) {
+  const std::string content = RandomBytes(1000);
+  RangeFileServer server(content, {});
+  test::TempDir dir;
+  fs::create_directory(dir / "v.bin");
+  std::atomic<std::uint8_t> stop{0};
+  DownLoad download;
+
+  EXPECT_FALSE(download.Download(&stop, server.Url(), dir / "v.bin", nullptr));
+  std::vector<std::string> expected = kAllSegments;
+  expected.insert(expected.begin(), "v.bin");
+  EXPECT_EQ(FilesIn(dir.path()), expected);
+  EXPECT_TRUE(fs::is_directory(dir / "v.bin"));
+}
+
 TEST(DownLoad, ASegmentIsTriedThreeTimesEachFromItsFirstByte) {
   const std::string content = RandomBytes(1024 * 1024);
   const std::uint64_t segmentLength = content.size() / 5;
