@@ -281,15 +281,6 @@ class CaseRun {
     return {};
   }
 
-  // The first argument of the first call of a page function, or nothing.
-  std::optional<std::string> KeyOf(const std::string& name) const {
-    for (const PageRecorder::Event& event : page_.Events()) {
-      if (event.name == name && !event.arguments.empty()) {
-        return TextOf(event.arguments.front());
-      }
-    }
-    return std::nullopt;
-  }
 
   std::string ActStartup() {
     StartupWorker(*dialog_);
@@ -299,7 +290,7 @@ class CaseRun {
       EXPECT_EQ(dialog_->GameNewsUrl.Get(), "");
     }
     EXPECT_EQ(page_.Count("ExitWithMsg"), 1);
-    return KeyOf("ExitWithMsg").value_or("login page shown");
+    return page_.FirstText("ExitWithMsg").value_or("login page shown");
   }
 
   std::string ActLogin() {
@@ -309,15 +300,15 @@ class CaseRun {
     EXPECT_EQ(dialog_->Token.Get(), "");
     // config.ini changes only after a successful login.
     EXPECT_FALSE(fs::exists(work_ / "config.ini"));
-    EXPECT_EQ(KeyOf("SetLoginingMsg"), KeyOf("ShowReturn"));
-    return KeyOf("SetLoginingMsg").value_or("signed in");
+    EXPECT_EQ(page_.FirstText("SetLoginingMsg"), page_.FirstText("ShowReturn"));
+    return page_.FirstText("SetLoginingMsg").value_or("signed in");
   }
 
   std::string ActListChange(std::int32_t result, std::int32_t expectedResult) {
     EXPECT_EQ(result, expectedResult);
     EXPECT_EQ(dialog_->UserGameList(), std::vector<std::int32_t>{kSplitGameId});
     EXPECT_EQ(page_.Count("LoadPage " + std::string(kLoginPage)), 0);
-    return KeyOf("Msg").value_or("no message");
+    return page_.FirstText("Msg").value_or("no message");
   }
 
   std::string ActUserCheck() {

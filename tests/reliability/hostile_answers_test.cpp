@@ -143,15 +143,6 @@ class HostileAnswers : public ::testing::Test {
   HostileAnswers() { setenv("XDG_CONFIG_HOME", keys_.path().c_str(), 1); }
   ~HostileAnswers() override { unsetenv("XDG_CONFIG_HOME"); }
 
-  std::optional<std::string> KeyOf(const PageRecorder& page, const std::string& name) const {
-    for (const PageRecorder::Event& event : page.Events()) {
-      if (event.name == name && !event.arguments.empty()) {
-        return TextOf(event.arguments.front());
-      }
-    }
-    return std::nullopt;
-  }
-
   std::string Run(const Case& c) {
     TempDir work;
     PageRecorder page;
@@ -175,18 +166,18 @@ class HostileAnswers : public ::testing::Test {
       case Operation::Catalogue:
         StartupWorker(dialog);
         EXPECT_EQ(page.Count("LoadPage " + std::string(kLoginPage)), 0);
-        outcome = KeyOf(page, "ExitWithMsg").value_or("login page shown");
+        outcome = page.FirstText("ExitWithMsg").value_or("login page shown");
         break;
       case Operation::Login:
         Login(dialog, std::string(kDemoAccount.name), std::string(kDemoAccount.password), false);
         dialog.WaitForWorkers();
         EXPECT_EQ(page.Count("LoadPage " + std::string(kMainPage)), 0);
-        outcome = KeyOf(page, "SetLoginingMsg").value_or("signed in");
+        outcome = page.FirstText("SetLoginingMsg").value_or("signed in");
         break;
       case Operation::List:
         EXPECT_EQ(ListAdd(dialog, kSingleGameId), 0);
         EXPECT_FALSE(dialog.InUserGameList(kSingleGameId));
-        outcome = KeyOf(page, "Msg").value_or("no message");
+        outcome = page.FirstText("Msg").value_or("no message");
         break;
       case Operation::UserCheck: {
         bool launched = false;

@@ -60,6 +60,16 @@ std::vector<PageRecorder::Event> PageRecorder::Events() const {
   return events_;
 }
 
+std::optional<std::string> PageRecorder::FirstText(const std::string& name) const {
+  const std::scoped_lock guard(lock_);
+  for (const Event& event : events_) {
+    if (event.name == name && !event.arguments.empty()) {
+      return TextOf(event.arguments.front());
+    }
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 std::string NameOf(const PageRecorder::Event& event) {

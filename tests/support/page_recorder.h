@@ -39,6 +39,9 @@ class PageRecorder : public PageScript {
   // Names in order, page loads written as "LoadPage <address>".
   [[nodiscard]] std::vector<std::string> Names() const;
   [[nodiscard]] int Count(const std::string& name) const;
+  // The first argument of the first call of a page function, as text; nothing
+  // when it was not called.
+  [[nodiscard]] std::optional<std::string> FirstText(const std::string& name) const;
   // Waits until a call or load with this name (or "LoadPage <address>") arrives.
   bool WaitFor(const std::string& name, int seconds = 20) const;
   void Clear();
