@@ -1,14 +1,15 @@
 if(ORVANTA_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  # GCC's instrumentation makes -Wmaybe-uninitialized report std::variant members
-  # that are always set (window_host_test.cpp); the plain build keeps the warning.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    add_compile_options(-Wno-maybe-uninitialized)
-  endif()
   add_link_options(-fsanitize=address,undefined)
 elseif(ORVANTA_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 elseif(NOT ORVANTA_SANITIZE STREQUAL "")
   message(FATAL_ERROR "ORVANTA_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+
+# GCC's sanitizer instrumentation makes -Wmaybe-uninitialized report std::variant
+# members that are always set (BridgeOutcome); the plain build keeps the warning.
+if(NOT ORVANTA_SANITIZE STREQUAL "" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-maybe-uninitialized)
 endif()
