@@ -3,6 +3,8 @@
 #include <glib.h>
 
 #include <atomic>
+#include <deque>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -11,17 +13,39 @@ namespace {
 
 std::atomic<std::thread::id> uiThread;
 
-gboolean RunTask(gpointer data) {
-  try {
-    (*static_cast<std::function<void()>*>(data))();
-  } catch (...) {
-    // A task reports its own failures; the main loop must go on.
-  }
-  return G_SOURCE_REMOVE;
+// Posted tasks wait here, in posting order, under a lock of our own rather than
+// only inside GLib's idle sources: the hand-over from a worker to the UI thread is
+// then visible to ThreadSanitizer, which cannot see GLib's futex-based locks.
+struct PostedTasks {
+  std::mutex lock;
+  std::deque<std::function<void()>> queue;
+};
+
+PostedTasks& Posted() {
+  // Never destroyed: tasks still queued when the main loop has ended may hold
+  // objects whose destructors must not run during static destruction.
+  static auto* posted = new PostedTasks;
+  return *posted;
 }
 
-void DeleteTask(gpointer data) {
-  delete static_cast<std::function<void()>*>(data);
+std::function<void()> TakeNextTask() {
+  PostedTasks& posted = Posted();
+  const std::lock_guard hold(posted.lock);
+  if (posted.queue.empty()) return {};
+  std::function<void()> task = std::move(posted.queue.front());
+  posted.queue.pop_front();
+  return task;
+}
+
+gboolean RunPostedTasks(gpointer) {
+  while (std::function<void()> task = TakeNextTask()) {
+    try {
+      task();
+    } catch (...) {
+      // A task reports its own failures; the main loop must go on.
+    }
+  }
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -39,9 +63,18 @@ void RunOnUiThread(std::function<void()> task) {
     task();
     return;
   }
-  // An idle source of the default context, never g_main_context_invoke: that
-  // would run the task on this thread whenever the UI thread is not iterating.
-  g_idle_add_full(G_PRIORITY_DEFAULT, RunTask, new std::function<void()>(std::move(task)), DeleteTask);
+  PostedTasks& posted = Posted();
+  bool wasEmpty = false;
+  {
+    const std::lock_guard hold(posted.lock);
+    wasEmpty = posted.queue.empty();
+    posted.queue.push_back(std::move(task));
+  }
+  // One idle source drains the whole queue; a task posted while it runs is taken
+  // by the same pass. An idle source of the default context, never
+  // g_main_context_invoke: that would run tasks on this thread whenever the UI
+  // thread is not iterating.
+  if (wasEmpty) g_idle_add_full(G_PRIORITY_DEFAULT, RunPostedTasks, nullptr, nullptr);
 }
 
 }  // namespace orvanta

@@ -59,10 +59,10 @@ TEST(HttpGet, FollowsARedirectToTheFinalBody) {
 
 TEST(HttpGet, DecodesAGzipAnswer) {
   const std::string text(100'000, 'x');
-  std::string acceptEncoding;
+  test::Seen<std::string> acceptEncoding;
   test::LocalServer local;
   local.server().Get("/packed", [&](const httplib::Request& req, httplib::Response& res) {
-    acceptEncoding = req.get_header_value("Accept-Encoding");
+    acceptEncoding.Set(req.get_header_value("Accept-Encoding"));
     res.set_header("Content-Encoding", "gzip");
     res.set_content(Gzip(text), "application/octet-stream");
   });
@@ -70,7 +70,7 @@ TEST(HttpGet, DecodesAGzipAnswer) {
 
   std::string answer;
   EXPECT_TRUE(HttpGet(local.Url("/packed"), answer));
-  EXPECT_NE(acceptEncoding.find("gzip"), std::string::npos);
+  EXPECT_NE(acceptEncoding.Get().find("gzip"), std::string::npos);
   EXPECT_EQ(answer, text);
 }
 
@@ -181,10 +181,10 @@ TEST(HttpGet, RefusesAnswersLargerThanTheBound) {
 }
 
 TEST(HttpPost, SendsTheFormWithItsValuesPercentEncoded) {
-  httplib::Request received;
+  test::Seen<httplib::Request> seen;
   test::LocalServer local;
   local.server().Post("/User/login", [&](const httplib::Request& req, httplib::Response& res) {
-    received = req;
+    seen.Set(req);
     res.set_content("{\"status\":1}", "application/json");
   });
   local.Start();
@@ -195,6 +195,7 @@ TEST(HttpPost, SendsTheFormWithItsValuesPercentEncoded) {
   EXPECT_TRUE(HttpPost(local.Url("/User/login"), body, answer));
   EXPECT_EQ(answer, "{\"status\":1}");
 
+  const httplib::Request received = seen.Get();
   EXPECT_EQ(received.body, "account=a%26b%3Dc%20d&password=X%2BY&_time=1700000000&sign=0A1B");
   EXPECT_EQ(received.get_header_value("Content-Type"), "application/x-www-form-urlencoded");
   EXPECT_EQ(received.get_header_value("User-Agent"), "libcurl-agent/1.0");
@@ -205,10 +206,10 @@ TEST(HttpPost, SendsTheFormWithItsValuesPercentEncoded) {
 
 TEST(GetRemoteFileSize, ReadsTheLengthOfAHeadAnswerOrGivesZero) {
   constexpr std::uint64_t kLarge = 5'000'000'000;  // past 32 bits
-  std::string method;
+  test::Seen<std::string> method;
   test::LocalServer local;
   local.server().Get("/volume.z01", [&](const httplib::Request& req, httplib::Response& res) {
-    method = req.method;
+    method.Set(req.method);
     res.set_content_provider(kLarge, "application/octet-stream",
                              [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
   });
@@ -221,7 +222,7 @@ TEST(GetRemoteFileSize, ReadsTheLengthOfAHeadAnswerOrGivesZero) {
   local.Start();
 
   EXPECT_EQ(GetRemoteFileSize(local.Url("/volume.z01")), kLarge);
-  EXPECT_EQ(method, "HEAD");
+  EXPECT_EQ(method.Get(), "HEAD");
   EXPECT_EQ(GetRemoteFileSize(local.Url("/unsized")), 0U);
 }
 

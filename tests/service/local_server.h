@@ -2,9 +2,11 @@
 
 #include <httplib.h>
 
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 namespace orvanta::test {
 
@@ -25,6 +27,25 @@ class LocalServer {
   httplib::Server server_;
   int port_;
   std::thread thread_;
+};
+
+// What a route handler saw, for the test to read once the answer is in. The handler
+// runs on a server thread, so the hand-over goes through a lock.
+template <typename T>
+class Seen {
+ public:
+  void Set(T value) {
+    const std::lock_guard hold(lock_);
+    value_ = std::move(value);
+  }
+  [[nodiscard]] T Get() const {
+    const std::lock_guard hold(lock_);
+    return value_;
+  }
+
+ private:
+  mutable std::mutex lock_;
+  T value_{};
 };
 
 // An address on 127.0.0.1 where nothing listens: the port is held by a bound
