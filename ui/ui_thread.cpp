@@ -28,17 +28,16 @@ PostedTasks& Posted() {
   return *posted;
 }
 
-std::function<void()> TakeNextTask() {
-  PostedTasks& posted = Posted();
-  const std::lock_guard hold(posted.lock);
-  if (posted.queue.empty()) return {};
-  std::function<void()> task = std::move(posted.queue.front());
-  posted.queue.pop_front();
-  return task;
-}
-
+// Runs the tasks posted so far. Tasks posted meanwhile wait for the next pass, so
+// a busy worker cannot keep the main loop from its other events.
 gboolean RunPostedTasks(gpointer) {
-  while (std::function<void()> task = TakeNextTask()) {
+  std::deque<std::function<void()>> batch;
+  {
+    PostedTasks& posted = Posted();
+    const std::lock_guard hold(posted.lock);
+    batch.swap(posted.queue);
+  }
+  for (std::function<void()>& task : batch) {
     try {
       task();
     } catch (...) {
@@ -70,11 +69,11 @@ void RunOnUiThread(std::function<void()> task) {
     wasEmpty = posted.queue.empty();
     posted.queue.push_back(std::move(task));
   }
-  // One idle source drains the whole queue; a task posted while it runs is taken
-  // by the same pass. An idle source of the default context, never
-  // g_main_context_invoke: that would run tasks on this thread whenever the UI
-  // thread is not iterating.
-  if (wasEmpty) g_idle_add_full(G_PRIORITY_DEFAULT, RunPostedTasks, nullptr, nullptr);
+  // One idle source per pass over the queue. An idle source of the default
+  // context, never g_main_context_invoke: that would run tasks on this thread
+  // whenever the UI thread is not iterating.
+  if (wasEmpty)
+    g_idle_add_full(G_PRIORITY_DEFAULT, RunPostedTasks, nullptr, nullptr);
 }
 
 }  // namespace orvanta
