@@ -160,7 +160,11 @@ TEST_F(MainPage, StartingAGameAsksForTheReadAgreementFirst) {
   WebKitWebView* dialog = WaitForDialogView();
   ASSERT_NE(dialog, nullptr);
   const auto inDialog = [&](const std::string& body) { return PageScriptRun(dialog, body).Finish(); };
-  ASSERT_TRUE(RunUntil([&] { return inDialog("return document.readyState === 'complete'") == "true"; }));
+  // Until the agreement's load commits, the new view still holds an empty document that is complete too.
+  ASSERT_TRUE(RunUntil([&] {
+    return inDialog("return document.readyState === 'complete' && Boolean(document.getElementById('agree'))") ==
+           "true";
+  }));
   EXPECT_EQ(Disabled("GameStart"), "true");
 
   // Agreeing before reading is refused with a message.
