@@ -34,8 +34,7 @@ void ExitWithMsg(Dialog& dialog, const char* key) {
 }
 
 void SetLoginInfo(Dialog& dialog, bool remember, const std::string& userName, const std::string& password) {
-  Call(dialog, "SetLoginInfo",
-       {remember, Utf8Text{userName}, Utf8Text{password}});
+  Call(dialog, "SetLoginInfo", {remember, Utf8Text{userName}, Utf8Text{password}});
 }
 
 void SetLoginingMsg(Dialog& dialog, const char* key) {

@@ -13,7 +13,7 @@ namespace orvanta {
 // addresses to load. Callable from any thread; one thread's calls reach the page
 // in the order they were made. The window host implements it; tests record.
 class PageScript {
-public:
+ public:
   virtual ~PageScript() = default;
 
   // Calls a function of the page now shown with up to three values and waits for

@@ -14,8 +14,8 @@ inline constexpr std::size_t kMergeBufferBytes = 4 * 1024 * 1024;
 std::filesystem::path SegmentPath(const std::filesystem::path& target, int k);
 
 // Creates `target` from segments 0 to segmentCount - 1 in order, deleting each
-// segment once it is copied (segment 0 usually by renaming it to the target). False when the target or a segment cannot be opened
-// or a copy fails; what was written so far and the remaining segments stay.
+// segment once it is copied (segment 0 usually by renaming it to the target). False when the target or a segment cannot
+// be opened or a copy fails; what was written so far and the remaining segments stay.
 bool MergeSegments(const std::filesystem::path& target, int segmentCount);
 
 }  // namespace orvanta

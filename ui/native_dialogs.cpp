@@ -41,9 +41,9 @@ void OnFolderResponse(GtkNativeDialog* dialog, gint response, gpointer data) {
 void ShowMessageBox(GtkWindow* parent, const std::string& caption, const std::string& headline, const std::string& text,
                     std::function<void()> dismissed) {
   GCharPtr markup(g_markup_printf_escaped("<span foreground=\"#ff0000\" weight=\"bold\">%s</span>", headline.c_str()));
-  GtkWidget* dialog = gtk_message_dialog_new(
-      parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_INFO,
-      GTK_BUTTONS_OK, nullptr);
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                             GTK_MESSAGE_INFO, GTK_BUTTONS_OK, nullptr);
   // The printf forms escape their arguments, which would show the span's tags.
   gtk_message_dialog_set_markup(GTK_MESSAGE_DIALOG(dialog), markup.get());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text.c_str());

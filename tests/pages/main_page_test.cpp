@@ -162,8 +162,7 @@ TEST_F(MainPage, StartingAGameAsksForTheReadAgreementFirst) {
   const auto inDialog = [&](const std::string& body) { return PageScriptRun(dialog, body).Finish(); };
   // Until the agreement's load commits, the new view still holds an empty document that is complete too.
   ASSERT_TRUE(RunUntil([&] {
-    return inDialog("return document.readyState === 'complete' && Boolean(document.getElementById('agree'))") ==
-           "true";
+    return inDialog("return document.readyState === 'complete' && Boolean(document.getElementById('agree'))") == "true";
   }));
   EXPECT_EQ(Disabled("GameStart"), "true");
 

@@ -1,2 +1,4 @@
 /* A tiny shared library for the loader test. */
-int TestAnswer(void) { return 42; }
+int TestAnswer(void) {
+  return 42;
+}

@@ -281,7 +281,6 @@ class CaseRun {
     return {};
   }
 
-
   std::string ActStartup() {
     StartupWorker(*dialog_);
     EXPECT_EQ(page_.Count("LoadPage " + std::string(kLoginPage)), 0);

@@ -122,8 +122,7 @@ TEST_F(LoginTest, ReadyFillsTheFormFromTheRememberedSignIn) {
   Ready(*dialog_);
   const auto events = page_.Events();
   ASSERT_EQ(events.size(), 2U);
-  EXPECT_EQ(events[0].arguments,
-            (std::vector<ScriptValue>{false, Utf8Text{"demo"}, Utf8Text{""}}));
+  EXPECT_EQ(events[0].arguments, (std::vector<ScriptValue>{false, Utf8Text{"demo"}, Utf8Text{""}}));
   EXPECT_EQ(events[1].arguments[2], ScriptValue{Utf8Text{"900150983CD24FB0D6963F7D28E17F72"}});
 }
 
