@@ -72,8 +72,9 @@ void RunOnUiThread(std::function<void()> task) {
   // One idle source per pass over the queue. An idle source of the default
   // context, never g_main_context_invoke: that would run tasks on this thread
   // whenever the UI thread is not iterating.
-  if (wasEmpty)
+  if (wasEmpty) {
     g_idle_add_full(G_PRIORITY_DEFAULT, RunPostedTasks, nullptr, nullptr);
+  }
 }
 
 }  // namespace orvanta
